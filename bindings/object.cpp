@@ -1,0 +1,51 @@
+#include <memory>
+
+#include <pybind11/pybind11.h>
+
+#include "bindings/bindings.h"
+#include "bindings/conversions.h"
+#include "engine/buffer.h"
+#include "engine/object.h"
+#include "engine/shader_prog.h"
+
+namespace py = pybind11;
+
+namespace tspy {
+
+void bind_object(py::module_& m) {
+    using TS::object_t;
+    py::class_<object_t, std::shared_ptr<object_t>> object(m, "Object");
+    object
+        .def(py::init([](const std::shared_ptr<TS::buffer_t>& buffer) {
+            if (!buffer) throw py::type_error("Object() needs a Buffer, not None");
+            return std::make_shared<object_t>(buffer);
+        }))
+        .def(py::init([](const std::shared_ptr<TS::buffer_t>& buffer,
+                         const std::shared_ptr<TS::shader_prog_t>& shader_prog) {
+            if (!buffer) throw py::type_error("Object() needs a Buffer, not None");
+            if (!shader_prog) throw py::type_error("Object() needs a ShaderProg, not None");
+            return std::make_shared<object_t>(buffer, shader_prog);
+        }))
+        .def("draw", &object_t::draw, "Draw object")
+        .def("set_uniforms_callback", &object_t::set_uniforms_callback, "Set callback for uniform definition",
+             py::arg("uniform_callback"))
+        .def("set_uniforms_callback", &object_t::get_uniforms_callback, "Get callback for uniform definition");
+
+    py::enum_<object_t::drawing_style_t>(object, "DrawingStyle")
+        .value("DS_points", object_t::DS_points)
+        .value("DS_lines", object_t::DS_lines)
+        .value("DS_triangles", object_t::DS_triangles);
+
+    object.def(
+        "set_drawing_style",
+        [](object_t& self, object_t::drawing_style_t drawing_style) {
+            // Only the three members name a GL primitive; refuse the rest before storing.
+            if (object_t::primitive_mode(drawing_style) == 0xFFFFFFFFu)
+                throw py::value_error("drawing style " + std::to_string(static_cast<unsigned>(drawing_style)) +
+                                      " has no GL primitive: use DS_points, DS_lines or DS_triangles");
+            self.set_drawing_style(drawing_style);
+        },
+        "Set object drawing style", py::arg("drawing_style"));
+}
+
+}  // namespace tspy

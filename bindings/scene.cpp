@@ -1,0 +1,35 @@
+#include <memory>
+
+#include <pybind11/pybind11.h>
+
+#include "bindings/bindings.h"
+#include "engine/camera.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+
+namespace py = pybind11;
+
+namespace tspy {
+
+void bind_scene(py::module_& m) {
+    py::class_<TS::scene_t, std::shared_ptr<TS::scene_t>>(m, "Scene")
+        .def(py::init<>())
+        .def(
+            "add_object",
+            [](TS::scene_t& scene, const std::shared_ptr<TS::object_t>& object) {
+                if (!object) throw py::type_error("add_object() needs an Object, not None");
+                scene.add_object(object);
+            },
+            "Add object to scene", py::arg("object"))
+        .def("draw", &TS::scene_t::draw, "Draw scene")
+        .def(
+            "set_camera",
+            [](TS::scene_t& scene, const std::shared_ptr<TS::camera_t>& camera) {
+                if (!camera) throw py::type_error("set_camera() needs a Camera, not None");
+                scene.set_camera(camera);
+            },
+            "Set camera for scene", py::arg("camera"))
+        .def("get_camera", &TS::scene_t::get_camera, "Get scene camera");
+}
+
+}  // namespace tspy

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/fwd.h"
+
+namespace TS {
+
+// Static factories of ready-to-draw objects. Geometry is computed on the CPU by
+// the *_geometry functions (testable without GL) and uploaded by the factories.
+class builtin_objects_t {
+public:
+    builtin_objects_t() = delete;
+
+    static std::shared_ptr<object_t> point(const glm::vec3& position, const glm::vec3& color,
+                                           const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> triangle(const std::vector<glm::vec3>& vertices, const glm::vec3& color,
+                                              const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> sphere(const glm::vec3& center, float radius, const glm::vec3& color,
+                                            unsigned int detalisation,
+                                            const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> quad(const std::vector<glm::vec3>& vertices, const glm::vec3& color,
+                                          const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> box(const glm::vec3& center, const glm::vec3& up, const glm::vec3& right,
+                                         const glm::vec3& forward, const glm::vec3& color,
+                                         const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> point_cloud(const std::vector<glm::vec3>& positions, const glm::vec3& color,
+                                                 const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> line(const glm::vec3& v0, const glm::vec3& v1, const glm::vec3& color,
+                                          const std::shared_ptr<shader_prog_t>& shader_prog);
+
+    // An object of a buffer with the caller's program, or with a new default one.
+    static std::shared_ptr<object_t> make_object(const std::shared_ptr<buffer_t>& buffer,
+                                                 const std::shared_ptr<shader_prog_t>& shader_prog);
+
+    // The constant index lists, built once on first use.
+    static const std::vector<unsigned int>& quad_indices();
+    static const std::vector<unsigned int>& box_indices();
+
+    static std::vector<glm::vec3> box_vertices(const glm::vec3& center, const glm::vec3& up, const glm::vec3& right,
+                                               const glm::vec3& forward);
+    // Icosphere without shared midpoints; detalisation must be at least 1.
+    static void sphere_geometry(const glm::vec3& center, float radius, unsigned int detalisation,
+                                std::vector<glm::vec3>& vertices, std::vector<unsigned int>& indices);
+};
+
+}  // namespace TS

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/fwd.h"
+
+namespace TS {
+
+// Where the viewer stands and looks, and the matrices derived from that. The
+// matrices are cached and recomputed only after a change that affects them.
+class camera_t {
+public:
+    camera_t(const glm::vec3& position = glm::vec3(0.0f, 0.0f, -1.0f),
+             const glm::vec3& direction = glm::vec3(0.0f, 0.0f, 1.0f),
+             const glm::vec3& up = glm::vec3(0.0f, 1.0f, 0.0f));
+
+    // Turns direction, right, up and the look-at point about the position.
+    void rotate(float angle, const glm::vec3& axis);
+    // Moves the position and the look-at point together.
+    void move(const glm::vec3& offset);
+
+    void dir(const glm::vec3& dir_vec);
+    glm::vec3 dir() const { return direction; }
+    void up(const glm::vec3& up_vec);
+    glm::vec3 up() const { return up_vector; }
+    void right(const glm::vec3& right_vec);
+    glm::vec3 right() const { return right_vector; }
+    void look_at(const glm::vec3& look_at_point);
+    glm::vec3 look_at() const { return look_at_point; }
+    void pos(const glm::vec3& position_point);
+    glm::vec3 pos() const { return position; }
+    void height(unsigned int height);
+    unsigned int height() const { return image_height; }
+    void width(unsigned int width);
+    unsigned int width() const { return image_width; }
+
+    glm::mat4 projection_matrix();
+    glm::mat4 model_view_matrix();
+    glm::mat4 model_view_projection_matrix();
+    glm::mat4 normal_matrix();
+
+    // The cached product, recomputed if stale; no copy for callers that only read it.
+    const glm::mat4& cached_model_view_projection_matrix();
+
+    bool projection_valid() const { return is_projection_valid; }
+    bool view_valid() const { return is_view_valid; }
+    bool model_view_projection_valid() const { return is_mvp_valid; }
+
+    static constexpr float field_of_view = 20.0f;
+    static constexpr float near_plane = 0.1f;
+    static constexpr float far_plane = 100.0f;
+
+private:
+    glm::vec3 direction;
+    glm::vec3 up_vector;
+    glm::vec3 right_vector;
+    glm::vec3 look_at_point;
+    glm::vec3 position;
+    glm::mat4 projection{1.0f};
+    glm::mat4 view{1.0f};
+    glm::mat4 mvp{1.0f};
+    glm::mat4 normal{1.0f};
+    unsigned int image_width = 1;
+    unsigned int image_height = 1;
+    bool is_projection_valid = false;
+    bool is_view_valid = false;
+    bool is_mvp_valid = false;
+};
+
+}  // namespace TS

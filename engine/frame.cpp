@@ -1,0 +1,39 @@
+#include "engine/frame.h"
+
+#include <GL/glew.h>
+
+#include "engine/camera.h"
+#include "engine/gl_loader.h"
+#include "engine/scene.h"
+
+namespace TS {
+
+void frame_t::draw() {
+    require_gl();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_LEQUAL);
+    if (depth_test_enabled) glEnable(GL_DEPTH_TEST);
+    for (const auto& scene : scenes) scene->draw();
+    // Read again on purpose: a scene's callback may have changed the flag.
+    if (depth_test_enabled) glDisable(GL_DEPTH_TEST);
+}
+
+void frame_t::enable_depth_test(bool is_enable) { depth_test_enabled = is_enable; }
+
+void frame_t::resize(unsigned int width, unsigned int height) {
+    require_gl();
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    for (const auto& scene : scenes) {
+        scene->get_camera()->width(width);
+        scene->get_camera()->height(height);
+    }
+}
+
+void frame_t::set_background_color(const glm::vec3& color) {
+    require_gl();
+    glClearColor(color.x, color.y, color.z, 1.0f);
+}
+
+void frame_t::add_scene(const std::shared_ptr<scene_t>& scene) { scenes.push_back(scene); }
+
+}  // namespace TS

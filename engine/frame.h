@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/fwd.h"
+
+namespace TS {
+
+// One full-window render pass: clear, depth state, then the scenes in order.
+class frame_t {
+public:
+    frame_t() = default;
+
+    void draw();
+    void enable_depth_test(bool is_enable);
+    void resize(unsigned int width, unsigned int height);
+    // Sets the context's clear colour at once (alpha 1); the colour is shared by all frames.
+    void set_background_color(const glm::vec3& color);
+    void add_scene(const std::shared_ptr<scene_t>& scene);
+
+private:
+    std::vector<std::shared_ptr<scene_t>> scenes;
+    bool depth_test_enabled = true;
+};
+
+}  // namespace TS

@@ -1,0 +1,32 @@
+#pragma once
+// Whether the GL entry points the engine calls have been loaded. Every GL-touching
+// operation checks this first, so a missing context shows up as an exception
+// instead of a call through a null function pointer.
+
+namespace TS {
+
+namespace detail {
+extern bool gl_entry_points_loaded;
+[[noreturn]] void throw_gl_not_loaded();
+}  // namespace detail
+
+// Runs glewInit() against the current context. Returns true when a context is
+// current and every entry point the engine needs is present (glewInit's own
+// return code is not trusted: on EGL it reports a missing GLX display even
+// though it has loaded everything).
+bool load_gl_entry_points();
+
+inline bool gl_loaded() noexcept { return detail::gl_entry_points_loaded; }
+
+inline void require_gl() {
+    if (!detail::gl_entry_points_loaded) detail::throw_gl_not_loaded();
+}
+
+// Text of the error raised when GL work is asked for without loaded entry points.
+extern const char* const gl_not_loaded_message;
+
+// GL_ARB_shader_objects status query when present, the core query otherwise.
+int shader_status(unsigned int shader, unsigned int pname);
+int program_status(unsigned int program, unsigned int pname);
+
+}  // namespace TS

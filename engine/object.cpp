@@ -1,0 +1,73 @@
+#include "engine/object.h"
+
+#include <GL/glew.h>
+
+#include "engine/buffer.h"
+#include "engine/gl_loader.h"
+#include "engine/shader_prog.h"
+
+namespace TS {
+
+namespace {
+constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
+}
+
+object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
+    : buffer(buffer), shader_prog(shader_prog_t::create_default()) {}
+
+object_t::object_t(const std::shared_ptr<buffer_t>& buffer, const std::shared_ptr<shader_prog_t>& shader_prog)
+    : buffer(buffer), shader_prog(shader_prog) {}
+
+object_t::~object_t() = default;
+
+void object_t::draw() {
+    require_gl();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    buffer->bind();
+    buffer->enable_vertex_attribs();
+    shader_prog->bind();
+    if (uniforms_callback) {
+        struct running_guard {
+            object_t& object;
+            explicit running_guard(object_t& o) : object(o) { ++object.running_callbacks; }
+            ~running_guard() {
+                if (--object.running_callbacks == 0) object.replaced_while_running.clear();
+            }
+        } guard(*this);
+        uniforms_callback(shader_prog);
+    }
+    draw_primitives();
+    shader_prog->unbind();
+    buffer->disable_vertex_attribs();
+    buffer->unbind();
+}
+
+unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
+    switch (drawing_style) {
+        case DS_points: return GL_POINTS;
+        case DS_triangles: return GL_TRIANGLES;
+        case DS_lines: return GL_LINES;
+    }
+    return no_primitive_mode;
+}
+
+void object_t::draw_primitives() {
+    const unsigned int mode = primitive_mode(drawing_style);
+    if (mode == no_primitive_mode) return;
+    if (buffer->have_idx_buffer())
+        glDrawElements(mode, static_cast<GLsizei>(buffer->indices_number()), GL_UNSIGNED_INT, nullptr);
+    else
+        glDrawArrays(mode, 0, static_cast<GLsizei>(buffer->vertices_number()));
+}
+
+void object_t::set_drawing_style(drawing_style_t style) { drawing_style = style; }
+
+void object_t::set_uniforms_callback(const uniforms_callback_t& uniform_callback) {
+    if (&uniform_callback == &uniforms_callback) return;
+    if (running_callbacks > 0) replaced_while_running.push_back(std::move(uniforms_callback));
+    uniforms_callback = uniform_callback;
+}
+
+uniforms_callback_t object_t::get_uniforms_callback() const { return uniforms_callback; }
+
+}  // namespace TS

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/fwd.h"
+
+namespace TS {
+
+// Objects seen through one camera. Objects added without a uniforms callback get
+// the scene's default one, which uploads the camera's model-view-projection
+// matrix into the uniform "mvp".
+class scene_t {
+public:
+    scene_t();
+    ~scene_t();
+    scene_t(const scene_t&) = delete;
+    scene_t& operator=(const scene_t&) = delete;
+
+    void add_object(const std::shared_ptr<object_t>& object);
+    void draw();
+    std::shared_ptr<camera_t> get_camera() const;
+    void set_camera(const std::shared_ptr<camera_t>& camera);
+
+private:
+    std::vector<std::shared_ptr<object_t>> objects;
+    std::shared_ptr<camera_t> camera;
+    // Lets the default callback see the scene weakly: objects may outlive it.
+    std::shared_ptr<scene_t*> self;
+    uniforms_callback_t uniforms_callback;
+};
+
+}  // namespace TS

@@ -1,0 +1,53 @@
+#include "engine/shader.h"
+
+#include <utility>
+
+#include <GL/glew.h>
+
+#include "engine/gl_loader.h"
+#include "engine/shader_program_exception.h"
+
+namespace TS {
+
+unsigned int shader_t::gl_kind(shader_type_t type) {
+    switch (type) {
+        case FRAGMENT: return GL_FRAGMENT_SHADER;
+        case GEOMETRY: return GL_GEOMETRY_SHADER;
+        case VERTEX: break;
+    }
+    return GL_VERTEX_SHADER;
+}
+
+shader_t::shader_t(const std::string& source, shader_type_t type) {
+    require_gl();
+    const GLuint id = glCreateShader(gl_kind(type));
+    const GLchar* text = source.c_str();
+    glShaderSource(id, 1, &text, nullptr);
+    glCompileShader(id);
+    if (shader_status(id, GL_OBJECT_COMPILE_STATUS_ARB) != 0) {
+        shader_id = id;
+        return;
+    }
+    GLchar log[1000] = {};
+    glGetShaderInfoLog(id, 1000, nullptr, log);
+    // Nothing owns the failed shader: delete it rather than leave it in the context.
+    glDeleteShader(id);
+    throw shader_program_exception_t(std::string("Troubles with compiling default shader! Message: ") + log);
+}
+
+shader_t::~shader_t() {
+    if (shader_id == 0) return;
+    if (gl_loaded()) glDeleteShader(shader_id);
+}
+
+shader_t::shader_t(shader_t&& other) noexcept : shader_id(std::exchange(other.shader_id, 0)) {}
+
+shader_t& shader_t::operator=(shader_t&& other) noexcept {
+    if (this != &other) {
+        if (shader_id != 0 && gl_loaded()) glDeleteShader(shader_id);
+        shader_id = std::exchange(other.shader_id, 0);
+    }
+    return *this;
+}
+
+}  // namespace TS

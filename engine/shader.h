@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/fwd.h"
+
+namespace TS {
+
+// One compiled GLSL stage. Exists only compiled; move-only; owns its GL name.
+class shader_t {
+public:
+    enum shader_type_t : std::uint32_t { VERTEX = 1, FRAGMENT = 2, GEOMETRY = 3 };
+
+    // Compiles `source` up to its first NUL; any kind value outside the three
+    // enumerators compiles as a vertex shader. Throws shader_program_exception_t
+    // with the driver's log when compilation fails.
+    shader_t(const std::string& source, shader_type_t type);
+    ~shader_t();
+    shader_t(const shader_t&) = delete;
+    shader_t& operator=(const shader_t&) = delete;
+    shader_t(shader_t&& other) noexcept;
+    shader_t& operator=(shader_t&& other) noexcept;
+
+    unsigned int id() const { return shader_id; }
+
+    static unsigned int gl_kind(shader_type_t type);
+
+private:
+    unsigned int shader_id = 0;
+};
+
+}  // namespace TS

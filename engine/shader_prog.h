@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/fwd.h"
+
+namespace TS {
+
+// A linked GL program built from up to three shaders, with a table of every
+// active uniform and uniform block by name. Exists only linked; move-only.
+class shader_prog_t {
+public:
+    class uniform_variable_t;
+    using uniform_table_t = std::map<std::string, std::shared_ptr<uniform_variable_t>>;
+
+    // Empty handles are absent stages; at least one must be present. Throws
+    // shader_program_exception_t when nothing is given, linking fails or a
+    // uniform's block cannot be found.
+    shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader, const std::shared_ptr<shader_t>& fragment_shader,
+                  const std::shared_ptr<shader_t>& geometry_shader);
+    ~shader_prog_t();
+    shader_prog_t(const shader_prog_t&) = delete;
+    shader_prog_t& operator=(const shader_prog_t&) = delete;
+    shader_prog_t(shader_prog_t&& other) noexcept;
+    shader_prog_t& operator=(shader_prog_t&& other) noexcept = delete;
+
+    void bind() const;
+    void unbind() const;
+
+    // Every call compiles and links a new program from the default sources.
+    static std::shared_ptr<shader_prog_t> create_default();
+
+    // Case-sensitive whole-name lookup; an empty handle when there is no such uniform.
+    std::shared_ptr<uniform_variable_t> uniform_variable(const std::string& name) const;
+
+    unsigned int id() const { return program_id; }
+    const uniform_table_t& uniforms() const { return uniform_table; }
+
+    static const char* const default_vertex_source;
+    static const char* const default_fragment_source;
+
+private:
+    void discover_uniforms();
+    void release() noexcept;
+
+    unsigned int program_id = 0;
+    std::shared_ptr<shader_t> vertex_shader;
+    std::shared_ptr<shader_t> fragment_shader;
+    std::shared_ptr<shader_t> geometry_shader;
+    uniform_table_t uniform_table;
+};
+
+}  // namespace TS
+
+#include "engine/uniform_variable.h"

@@ -1,0 +1,33 @@
+#include "engine/tessor.h"
+
+#include "engine/frame.h"
+#include "engine/gl_loader.h"
+#include "engine/shader_program_exception.h"
+
+#ifndef TESSOR_VERSION
+#define TESSOR_VERSION "No version defined"
+#endif
+
+namespace TS {
+
+namespace {
+const std::string version_text = TESSOR_VERSION;
+}
+
+tessor_t::tessor_t() : frames() {
+    if (!load_gl_entry_points()) throw shader_program_exception_t(gl_not_loaded_message);
+}
+
+void tessor_t::resize(unsigned int width, unsigned int height) {
+    for (const auto& frame : frames) frame->resize(width, height);
+}
+
+void tessor_t::redraw() {
+    for (const auto& frame : frames) frame->draw();
+}
+
+void tessor_t::add_frame(const std::shared_ptr<frame_t>& frame) { frames.push_back(frame); }
+
+const std::string& tessor_t::version() { return version_text; }
+
+}  // namespace TS
