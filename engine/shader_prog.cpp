@@ -1,5 +1,7 @@
 #include "engine/shader_prog.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,19 @@ const char* const shader_prog_t::default_fragment_source =
     "   color = vec4(out_col, 1.0f);\n"
     "}";
 
+template <typename F>
+void shader_prog_t::for_each_distinct_shader(F&& action) const {
+    // The same shader given in two slots is attached once: attaching it again
+    // would only leave GL_INVALID_OPERATION in the context for the host to trip on.
+    const shader_t* seen[3] = {};
+    std::size_t seen_count = 0;
+    for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader}) {
+        if (!*shader || std::find(seen, seen + seen_count, shader->get()) != seen + seen_count) continue;
+        seen[seen_count++] = shader->get();
+        action((*shader)->id());
+    }
+}
+
 shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
                              const std::shared_ptr<shader_t>& fragment_shader,
                              const std::shared_ptr<shader_t>& geometry_shader)
@@ -40,8 +55,7 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
         throw shader_program_exception_t("All shaders not initialized. Exception from shader program creation.");
     require_gl();
     program_id = glCreateProgram();
-    for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader})
-        if (*shader) glAttachShader(program_id, (*shader)->id());
+    for_each_distinct_shader([this](unsigned int shader) { glAttachShader(program_id, shader); });
     glLinkProgram(program_id);
     try {
         if (program_status(program_id, GL_OBJECT_LINK_STATUS_ARB) == 0) {
@@ -62,53 +76,72 @@ void shader_prog_t::discover_uniforms() {
     glGetProgramiv(program_id, GL_ACTIVE_UNIFORMS, &count);
     if (count <= 0) return;
 
+    // Names at their full length: a cut name would have no location.
     GLint max_uniform_name = 0;
     glGetProgramiv(program_id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &max_uniform_name);
-    GLint max_block_name = 0;
-    glGetProgramiv(program_id, GL_ACTIVE_UNIFORM_BLOCK_MAX_NAME_LENGTH, &max_block_name);
-    std::vector<GLchar> uniform_name(static_cast<std::size_t>(max_uniform_name) + 1, '\0');
-    std::vector<GLchar> block_name(static_cast<std::size_t>(max_block_name) + 1, '\0');
+    std::vector<GLchar> name_buffer(static_cast<std::size_t>(max_uniform_name) + 1, '\0');
+    std::vector<std::string> names(static_cast<std::size_t>(count));
+    std::vector<GLenum> types(static_cast<std::size_t>(count), 0);
 
     for (GLint i = 0; i < count; ++i) {
-        const auto index = static_cast<GLuint>(i);
+        const auto index = static_cast<std::size_t>(i);
         GLint size = 0;
-        GLenum type = 0;
-        uniform_name[0] = '\0';
-        glGetActiveUniform(program_id, index, static_cast<GLsizei>(uniform_name.size()), nullptr, &size, &type,
-                           uniform_name.data());
-        const std::string name(uniform_name.data());
-        const GLint location = glGetUniformLocation(program_id, uniform_name.data());
-        if (location != -1) {
-            uniform_table[name] = std::make_shared<uniform_variable_t>(name, location, 0u, 0u, 0u, type, program_id);
-            continue;
-        }
+        name_buffer[0] = '\0';
+        glGetActiveUniform(program_id, static_cast<GLuint>(i), static_cast<GLsizei>(name_buffer.size()), nullptr,
+                           &size, &types[index], name_buffer.data());
+        names[index] = name_buffer.data();
+        const GLint location = glGetUniformLocation(program_id, name_buffer.data());
+        // Without a location a uniform is a block member (found with its block
+        // below) or something nothing can be uploaded through, such as an atomic counter.
+        if (location != -1)
+            uniform_table[names[index]] =
+                std::make_shared<uniform_variable_t>(names[index], location, 0u, 0u, 0u, types[index], program_id);
+    }
 
-        // Ask the driver which block the uniform belongs to: drivers do not list
-        // block members in block order, so counting blocks would mismatch them.
-        GLint owning_block = -1;
-        glGetActiveUniformsiv(program_id, 1, &index, GL_UNIFORM_BLOCK_INDEX, &owning_block);
-        if (owning_block < 0) continue;  // not in a block (an atomic counter, say): nothing to upload through
+    // Blocks are taken from the driver's own list rather than paired with the
+    // location-less uniforms in turn: drivers do not list block members in block
+    // order, a block may have several members, and the elements of a block array
+    // share one member entry.
+    GLint blocks = 0;
+    glGetProgramiv(program_id, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    GLint max_block_name = 0;
+    glGetProgramiv(program_id, GL_ACTIVE_UNIFORM_BLOCK_MAX_NAME_LENGTH, &max_block_name);
+    std::vector<GLchar> block_buffer(static_cast<std::size_t>(max_block_name) + 1, '\0');
 
-        block_name[0] = '\0';
-        glGetActiveUniformBlockName(program_id, static_cast<GLuint>(owning_block),
-                                    static_cast<GLsizei>(block_name.size()), nullptr, block_name.data());
-        const std::string block(block_name.data());
-        const GLuint block_index = glGetUniformBlockIndex(program_id, block_name.data());
+    for (GLint b = 0; b < blocks; ++b) {
+        const auto block = static_cast<GLuint>(b);
+        block_buffer[0] = '\0';
+        glGetActiveUniformBlockName(program_id, block, static_cast<GLsizei>(block_buffer.size()), nullptr,
+                                    block_buffer.data());
+        const std::string name(block_buffer.data());
+
+        // The block's variable carries the type of its first listed member.
+        GLint members = 0;
+        glGetActiveUniformBlockiv(program_id, block, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &members);
+        std::vector<GLint> member_indices(static_cast<std::size_t>(std::max(members, 0)));
+        if (!member_indices.empty())
+            glGetActiveUniformBlockiv(program_id, block, GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES,
+                                      member_indices.data());
+        std::size_t first = names.size();
+        for (const GLint member : member_indices)
+            if (member >= 0 && static_cast<std::size_t>(member) < first) first = static_cast<std::size_t>(member);
+        const GLenum type = first < names.size() ? types[first] : GL_NONE;
+
+        const GLuint block_index = glGetUniformBlockIndex(program_id, block_buffer.data());
         if (block_index == GL_INVALID_INDEX)
-            throw shader_program_exception_t("Impossible to determine the position of the parameters: " + name);
-        if (uniform_table.count(block) != 0) continue;  // one entry per block, whatever its member count
+            throw shader_program_exception_t("Impossible to determine the position of the parameters: " +
+                                             (first < names.size() ? names[first] : name));
 
         GLuint buffer = 0;
         glGenBuffers(1, &buffer);
-        uniform_table[block] =
-            std::make_shared<uniform_variable_t>(block, -1, buffer, block_index, block_index, type, program_id);
+        uniform_table[name] =
+            std::make_shared<uniform_variable_t>(name, -1, buffer, block_index, block_index, type, program_id);
     }
 }
 
 void shader_prog_t::release() noexcept {
     if (program_id != 0 && gl_loaded()) {
-        for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader})
-            if (*shader) glDetachShader(program_id, (*shader)->id());
+        for_each_distinct_shader([this](unsigned int shader) { glDetachShader(program_id, shader); });
         glDeleteProgram(program_id);
     }
     program_id = 0;

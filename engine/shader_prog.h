@@ -43,6 +43,9 @@ public:
 
 private:
     void discover_uniforms();
+    // Calls action(GL name) for each present stage in vertex, fragment, geometry order, once per shader.
+    template <typename F>
+    void for_each_distinct_shader(F&& action) const;
     void release() noexcept;
 
     unsigned int program_id = 0;
