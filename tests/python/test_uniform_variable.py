@@ -1,0 +1,279 @@
+"""ShaderProg.UniformVariable: which of the sixteen `set` overloads a Python
+value reaches, the type and presence checks, and block uploads, read back from
+the program and the buffers on the real context."""
+
+import numpy as np
+import pytest
+import tspy
+
+from conftest import get_int
+from gl_probe import buffer_bytes, floats, program_name
+
+V = tspy.Vec3
+Kind = tspy.Shader.ShaderType
+
+VERTEX = "#version 420\nlayout ( location = 0 ) in vec3 pos;\nvoid main() { gl_Position = vec4(pos, 1.0); }"
+FRAGMENT = """#version 420
+uniform float f;
+uniform int i;
+uniform uint u;
+uniform vec2 v2;
+uniform vec3 v3;
+uniform vec4 v4;
+uniform mat2 m2;
+uniform mat3 m3;
+uniform mat4 m4;
+uniform sampler2D s2;
+uniform samplerCube sc;
+layout ( std140 ) uniform Block { vec3 block_values[3]; };
+layout ( location = 0 ) out vec4 color;
+void main() {
+    color = vec4(f + float(i) + float(u)) + vec4(v2, v3.xy) + vec4(v3, 1.0) + v4 + vec4(m2[0], m3[1].xy)
+          + m4[2] + texture(s2, vec2(0.0)) + texture(sc, vec3(1.0)) + vec4(block_values[0] + block_values[2], 0.0);
+}"""
+
+# How each uniform reads back: the GL getter and the number of components.
+READBACK = {"f": ("f", 1), "i": ("i", 1), "u": ("ui", 1), "v2": ("f", 2), "v3": ("f", 3), "v4": ("f", 4),
+            "m2": ("f", 4), "m3": ("f", 9), "m4": ("f", 16), "s2": ("i", 1), "sc": ("i", 1)}
+DTYPES = {"f": np.float32, "i": np.int32, "ui": np.uint32}
+
+
+def make_program():
+    return tspy.ShaderProg(tspy.Shader(VERTEX, Kind.VERTEX), tspy.Shader(FRAGMENT, Kind.FRAGMENT))
+
+
+@pytest.fixture(scope="module")
+def program(engine):
+    return make_program()
+
+
+def read_uniform(GL, program_id, name):
+    getter, count = READBACK[name]
+    values = np.zeros(count, DTYPES[getter])
+    getattr(GL, f"glGetUniform{getter}v")(program_id, GL.glGetUniformLocation(program_id, name), values)
+    return values.tolist()
+
+
+def camera_mvp(position, look_at, width, height):
+    """The camera's model-view-projection matrix worked out independently, in float32."""
+    eye, centre, up = (np.array(v, np.float32) for v in (position, look_at, (0, 1, 0)))
+    f = (centre - eye) / np.linalg.norm(centre - eye)
+    s = np.cross(f, up)
+    s /= np.linalg.norm(s)
+    u = np.cross(s, f)
+    view = np.identity(4, np.float32)
+    view[0, :3], view[1, :3], view[2, :3] = s, u, -f
+    view[:3, 3] = -s @ eye, -u @ eye, f @ eye
+    t = np.tan(np.float32(20.0) * np.float32(0.5))
+    near, far = 0.1, 100.0
+    projection = np.zeros((4, 4), np.float32)
+    projection[0, 0] = 1 / (width / height * t)
+    projection[1, 1] = 1 / t
+    projection[2, 2] = -(far + near) / (far - near)
+    projection[3, 2] = -1
+    projection[2, 3] = -(2 * far * near) / (far - near)
+    return projection @ view
+
+
+def a_camera_matrix():
+    camera = tspy.Camera(V(1, 2, -5))
+    camera.look_at(V(0.5, 0, 0))
+    camera.width(80)
+    camera.height(60)
+    return camera.model_view_projection_matrix(), camera_mvp((1, 2, -5), (0.5, 0, 0), 80, 60)
+
+
+def bad_type(name):
+    return RuntimeError, f"Bad uniform variable [{name}] type!"
+
+
+def not_block(name):
+    return RuntimeError, f"Uniform [{name}] is not a uniform block!"
+
+
+# uniform, set() arguments, expected read-back or (exception, message); message None: the binding layer's own
+VALUE_CASES = {
+    "float-1.0": ("f", (1.0,), [1.0]),
+    "float-given-int": ("f", (1,), bad_type("f")),
+    "float-count-1": ("f", (2.5, 1), [2.5]),
+    "float-count-0": ("f", (2.5, 0), None),
+    "float-count-2": ("f", (2.5, 2), (ValueError, "count 2 would read past the single value given: use a count "
+                                                  "of 0 or 1")),
+    "float-list": ("f", ([3.5],), not_block("f")),
+    "float-empty-list": ("f", ([],), not_block("f")),
+    "float-None": ("f", (None,), (TypeError, None)),
+    "float-str": ("f", ("1.0",), (TypeError, None)),
+    "int": ("i", (7,), [7]),
+    "int-given-float": ("i", (7.0,), bad_type("i")),
+    "int-count-1": ("i", (-3, 1), [-3]),
+    "int-count-3": ("i", (4, 3), (ValueError, "count 3 would read past the single value given: use a count "
+                                              "of 0 or 1")),
+    "int-negative-count": ("i", (4, -1), (TypeError, None)),
+    "int-list": ("i", ([5],), not_block("i")),
+    "uint-count-above-int": ("u", (2**31 + 5, 1), [2**31 + 5]),
+    "uint-count-small-value": ("u", (5, 1), bad_type("u")),
+    "uint-plain": ("u", (5,), bad_type("u")),
+    # Past 32 bits only the converting pass's float overload takes the value.
+    "uint-too-large": ("u", (2**32, 1), bad_type("u")),
+    "vec3": ("v3", (V(1, 2, 3),), [1, 2, 3]),
+    "vec3-given-float": ("v3", (1.0,), bad_type("v3")),
+    "vec3-tuple": ("v3", ((1.0, 2.0, 3.0),), not_block("v3")),
+    "vec2-given-vec3": ("v2", (V(1, 2, 3),), bad_type("v2")),
+    "vec4-given-vec3": ("v4", (V(1, 2, 3),), bad_type("v4")),
+    "sampler2D": ("s2", (3,), [3]),
+    "samplerCube": ("sc", (4,), [4]),
+    "sampler-count": ("s2", (5, 1), bad_type("s2")),
+    "mat4": ("m4", ("MAT4",), "MAT4"),
+    "mat4-given-float": ("m4", (1.0,), bad_type("m4")),
+    "mat2-given-mat4": ("m2", ("MAT4",), bad_type("m2")),
+    "mat3-given-mat4": ("m3", ("MAT4",), bad_type("m3")),
+}
+
+
+@pytest.mark.parametrize("name, args, expected", VALUE_CASES.values(), ids=VALUE_CASES.keys())
+def test_value_overloads(gl, program, name, args, expected):
+    matrix, matrix_expected = a_camera_matrix()
+    args = tuple(matrix if arg == "MAT4" else arg for arg in args)
+    program_id = program_name(gl, program)
+    variable = program.uniform_variable(name)
+    program.bind()
+    before = read_uniform(gl, program_id, name)
+    if isinstance(expected, tuple):
+        exception, message = expected
+        with pytest.raises(exception) as error:
+            variable.set(*args)
+        if message is not None:
+            assert str(error.value) == message
+        assert read_uniform(gl, program_id, name) == before
+    else:
+        variable.set(*args)
+        after = read_uniform(gl, program_id, name)
+        if expected is None:
+            assert after == before
+        elif expected == "MAT4":
+            # GL keeps the matrix column by column, as it was given.
+            np.testing.assert_allclose(after, matrix_expected.flatten(order="F"), rtol=1e-5, atol=1e-6)
+        else:
+            assert after == pytest.approx(expected)
+    program.unbind()
+
+
+def test_no_keyword_names(gl, program):
+    with pytest.raises(TypeError):
+        program.uniform_variable("f").set(value=1.0)
+
+
+def test_sixteen_overloads_without_docstrings(program):
+    doc = tspy.ShaderProg.UniformVariable.set.__doc__
+    signatures = [line for line in doc.splitlines() if line[:1].isdigit()]
+    assert [line.split(".")[0] for line in signatures] == [str(n) for n in range(1, 17)]
+    assert all(line.endswith("-> None") for line in signatures)
+
+
+def test_value_lands_in_the_current_program(gl):
+    own, other = tspy.ShaderProg.create_default(), tspy.ShaderProg.create_default()
+    own_id, other_id = program_name(gl, own), program_name(gl, other)
+    matrix, expected = a_camera_matrix()
+    read = {}
+    for name in (own_id, other_id):
+        values = np.zeros(16, np.float32)
+        gl.glGetUniformfv(name, gl.glGetUniformLocation(name, "mvp"), values)
+        read[name] = values
+    assert not read[own_id].any() and not read[other_id].any()
+
+    other.bind()
+    own.uniform_variable("mvp").set(matrix)
+    other.unbind()
+    for name in (own_id, other_id):
+        gl.glGetUniformfv(name, gl.glGetUniformLocation(name, "mvp"), read[name])
+    np.testing.assert_allclose(read[other_id], expected.flatten(order="F"), rtol=1e-5, atol=1e-6)
+    assert not read[own_id].any()
+
+
+# ---------------------------------------------------------------- block uploads
+
+def block_state(GL, program_id):
+    """(binding point of Block, buffer at that indexed binding, generic GL_UNIFORM_BUFFER binding)."""
+    index = GL.glGetUniformBlockIndex(program_id, "Block")
+    binding = np.zeros(1, np.int32)
+    GL.glGetActiveUniformBlockiv(program_id, index, GL.GL_UNIFORM_BLOCK_BINDING, binding)
+    return index, int(binding[0]), int(GL.glGetIntegeri_v(GL.GL_UNIFORM_BUFFER_BINDING, index)), \
+        get_int(GL, GL.GL_UNIFORM_BUFFER_BINDING)
+
+
+BLOCK_LISTS = {
+    "three-vec3": ([V(1, 2, 3), V(4, 5, 6), V(7, 8, 9)], floats(*range(1, 10))),
+    "empty": ([], b""),
+    "ints": ([1, -2, 3], np.array([1, -2, 3], np.int32).tobytes()),
+    "floats": ([1.5, 2.0], floats(1.5, 2.0)),
+    "mixed-numbers": ([1, 2.5], floats(1.0, 2.5)),
+    "int-tuple": ((4, 5), np.array([4, 5], np.int32).tobytes()),
+}
+
+
+@pytest.mark.parametrize("values, data", BLOCK_LISTS.values(), ids=BLOCK_LISTS.keys())
+def test_block_upload(gl, values, data):
+    program = make_program()
+    program_id = program_name(gl, program)
+    # No program needs to be current: the binding is set on the program itself.
+    program.uniform_variable("Block").set(values)
+    index, binding, buffer, current = block_state(gl, program_id)
+    assert binding == index
+    assert buffer != 0 and gl.glIsBuffer(buffer)
+    assert current == buffer
+    assert buffer_bytes(gl, buffer) == data
+    gl.glBindBuffer(gl.GL_UNIFORM_BUFFER, buffer)
+    assert int(gl.glGetBufferParameteriv(gl.GL_UNIFORM_BUFFER, gl.GL_BUFFER_SIZE)) == len(data)
+    assert int(gl.glGetBufferParameteriv(gl.GL_UNIFORM_BUFFER, gl.GL_BUFFER_USAGE)) == gl.GL_DYNAMIC_DRAW
+    gl.glBindBuffer(gl.GL_UNIFORM_BUFFER, 0)
+
+
+def test_block_upload_replaces_the_whole_store(gl):
+    program = make_program()
+    block = program.uniform_variable("Block")
+    block.set([V(1, 2, 3), V(4, 5, 6), V(7, 8, 9)])
+    block.set([2.0])
+    _, _, buffer, _ = block_state(gl, program_name(gl, program))
+    assert buffer_bytes(gl, buffer) == floats(2.0)
+
+
+BLOCK_VALUE_CASES = {
+    "member-type": ((V(1, 2, 3),), "Uniform [Block] not present!"),
+    "other-type": ((1.0,), "Bad uniform variable [Block] type!"),
+    "int": ((1,), "Bad uniform variable [Block] type!"),
+}
+
+
+@pytest.mark.parametrize("args, message", BLOCK_VALUE_CASES.values(), ids=BLOCK_VALUE_CASES.keys())
+def test_value_on_a_block_is_refused(gl, args, message):
+    program = make_program()
+    block = program.uniform_variable("Block")
+    block.set([4.0])
+    before = block_state(gl, program_name(gl, program))
+    program.bind()
+    with pytest.raises(RuntimeError) as error:
+        block.set(*args)
+    program.unbind()
+    assert str(error.value) == message
+    assert block_state(gl, program_name(gl, program)) == before
+    assert buffer_bytes(gl, before[2]) == floats(4.0)
+
+
+def test_block_upload_on_a_plain_variable_touches_no_buffer(gl, program):
+    program_id = program_name(gl, program)
+    probe = int(gl.glGenBuffers(1))
+    gl.glBindBuffer(gl.GL_UNIFORM_BUFFER, probe)
+    gl.glBufferData(gl.GL_UNIFORM_BUFFER, 4, floats(9.0), gl.GL_STATIC_DRAW)
+    gl.glBindBufferBase(gl.GL_UNIFORM_BUFFER, 0, probe)
+    gl.glBindBuffer(gl.GL_UNIFORM_BUFFER, probe)
+    before = block_state(gl, program_id)
+    try:
+        with pytest.raises(RuntimeError, match=r"^Uniform \[f\] is not a uniform block!$"):
+            program.uniform_variable("f").set([V(1, 2, 3)])
+        assert block_state(gl, program_id) == before
+        assert int(gl.glGetIntegeri_v(gl.GL_UNIFORM_BUFFER_BINDING, 0)) == probe
+        assert buffer_bytes(gl, probe) == floats(9.0)
+    finally:
+        gl.glBindBufferBase(gl.GL_UNIFORM_BUFFER, 0, 0)
+        gl.glBindBuffer(gl.GL_UNIFORM_BUFFER, 0)
+        gl.glDeleteBuffers(1, [probe])
