@@ -49,7 +49,6 @@ bool required_entry_points_present() {
         reinterpret_cast<const void*>(glDeleteProgram),
         reinterpret_cast<const void*>(glUseProgram),
         reinterpret_cast<const void*>(glGetActiveUniform),
-        reinterpret_cast<const void*>(glGetActiveUniformsiv),
         reinterpret_cast<const void*>(glGetUniformLocation),
         reinterpret_cast<const void*>(glGetActiveUniformBlockName),
         reinterpret_cast<const void*>(glGetActiveUniformBlockiv),

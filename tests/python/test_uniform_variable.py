@@ -170,24 +170,24 @@ def test_sixteen_overloads_without_docstrings(program):
     assert all(line.endswith("-> None") for line in signatures)
 
 
-def test_value_lands_in_the_current_program(gl):
-    own, other = tspy.ShaderProg.create_default(), tspy.ShaderProg.create_default()
-    own_id, other_id = program_name(gl, own), program_name(gl, other)
+@pytest.mark.parametrize("current", ["own", "other"])
+def test_camera_matrix_lands_in_the_current_programs_mvp(gl, current):
+    programs = {"own": tspy.ShaderProg.create_default(), "other": tspy.ShaderProg.create_default()}
+    names = {key: program_name(gl, program) for key, program in programs.items()}
     matrix, expected = a_camera_matrix()
-    read = {}
-    for name in (own_id, other_id):
-        values = np.zeros(16, np.float32)
-        gl.glGetUniformfv(name, gl.glGetUniformLocation(name, "mvp"), values)
-        read[name] = values
-    assert not read[own_id].any() and not read[other_id].any()
 
-    other.bind()
-    own.uniform_variable("mvp").set(matrix)
-    other.unbind()
-    for name in (own_id, other_id):
-        gl.glGetUniformfv(name, gl.glGetUniformLocation(name, "mvp"), read[name])
-    np.testing.assert_allclose(read[other_id], expected.flatten(order="F"), rtol=1e-5, atol=1e-6)
-    assert not read[own_id].any()
+    def read_mvp(key):
+        values = np.zeros(16, np.float32)
+        gl.glGetUniformfv(names[key], gl.glGetUniformLocation(names[key], "mvp"), values)
+        return values
+
+    programs[current].bind()
+    programs["own"].uniform_variable("mvp").set(matrix)
+    programs[current].unbind()
+    # GL keeps the matrix column by column, as it was given.
+    np.testing.assert_allclose(read_mvp(current), expected.flatten(order="F"), rtol=1e-5, atol=1e-6)
+    if current == "other":
+        assert not read_mvp("own").any()
 
 
 # ---------------------------------------------------------------- block uploads
