@@ -11,8 +11,9 @@ import pytest
 
 from conftest import ROOT, run_python
 
-# Quotes, a backslash and spaces: the text must survive its way into a C string.
-VERSION = '2.5.1 "rc" \\ build'
+# Quotes, a backslash, a semicolon, a dollar and spaces: the text must reach the C
+# string unchanged through CMake, Ninja and the shell.
+VERSION = '2.5.1;rc "x" \\ $HOME'
 
 
 def run(command):
