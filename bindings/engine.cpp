@@ -10,8 +10,32 @@ namespace py = pybind11;
 
 namespace tspy {
 
+namespace {
+
+constexpr const char* version_doc = "Version of the build";
+
+// Before 3.12 a subclass of `property` shows its class's `__doc__` (None for
+// pybind11's static property) instead of the docstring it was given, which is
+// kept in the property's own slot. A subclass that exposes that slot again
+// makes the docstring of the class attribute readable.
+void keep_version_doc(py::class_<TS::tessor_t>& cls) {
+    py::object property = cls.attr("__dict__")["__version__"];
+    if (!property.attr("__doc__").is_none()) return;
+    const auto property_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyProperty_Type));
+    const auto make_type = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyType_Type));
+    py::handle static_property = py::type::handle_of(property);
+    py::dict namespace_;
+    namespace_["__module__"] = static_property.attr("__module__");
+    namespace_["__doc__"] = property_type.attr("__dict__")["__doc__"];
+    py::object documented = make_type(static_property.attr("__name__"), py::make_tuple(static_property), namespace_);
+    py::setattr(cls, "__version__", documented(property.attr("fget"), py::none(), py::none(), version_doc));
+}
+
+}  // namespace
+
 void bind_engine(py::module_& m) {
-    py::class_<TS::tessor_t>(m, "Engine")
+    py::class_<TS::tessor_t> cls(m, "Engine");
+    cls
         .def(py::init<>())
         .def("resize", &TS::tessor_t::resize, "Resize render window", py::arg("width"), py::arg("height"))
         .def("redraw", &TS::tessor_t::redraw, "Draw frame")
@@ -23,7 +47,8 @@ void bind_engine(py::module_& m) {
             },
             "Add frame to render window", py::arg("frame"))
         .def_property_readonly_static(
-            "__version__", [](const py::object&) { return TS::tessor_t::version(); }, "Version of the build");
+            "__version__", [](const py::object&) { return TS::tessor_t::version(); }, version_doc);
+    keep_version_doc(cls);
 }
 
 }  // namespace tspy

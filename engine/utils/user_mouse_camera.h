@@ -18,6 +18,8 @@ public:
 
     bool left_pressed() const { return is_left_pressed; }
     bool right_pressed() const { return is_right_pressed; }
+    int last_x_position() const { return last_x; }
+    int last_y_position() const { return last_y; }
 
 private:
     int last_x = 0;
