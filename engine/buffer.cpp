@@ -49,10 +49,10 @@ void fill_store(GLenum target, std::size_t count, const Writer& write) {
     write(static_cast<T*>(mapped));
 }
 
-// Record i: positions[i], then color, then vectors[i], as the layout has them.
-void interleave(float* out, std::size_t count, std::size_t record_floats, const float* positions,
-                std::size_t positions_stride, const glm::vec3* color, const float* vectors,
-                std::size_t vectors_stride) {
+// Record i: positions[i], then color, then vectors[i], as far as they are given.
+void interleave(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
+                const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
+    const std::size_t record_floats = vectors ? 9 : (color ? 6 : 3);
     for (std::size_t i = 0; i < count; ++i, out += record_floats) {
         const float* p = positions + i * positions_stride;
         out[0] = p[0];
@@ -80,20 +80,20 @@ buffer_t::buffer_t(const float* positions, std::size_t count, std::size_t positi
         return;
     }
     create(count, layout_t::position, nullptr, [=](float* records) {
-        interleave(records, count, vec3_floats, positions, positions_stride, nullptr, nullptr, 0);
+        interleave(records, count, positions, positions_stride, nullptr, nullptr, 0);
     });
 }
 
 buffer_t::buffer_t(const float* positions, std::size_t count, std::size_t positions_stride, const glm::vec3& color) {
     create(count, layout_t::position_color, nullptr, [=, &color](float* records) {
-        interleave(records, count, 6, positions, positions_stride, &color, nullptr, 0);
+        interleave(records, count, positions, positions_stride, &color, nullptr, 0);
     });
 }
 
 buffer_t::buffer_t(const float* positions, std::size_t count, std::size_t positions_stride, const float* vectors,
                    std::size_t vectors_stride, const glm::vec3& color) {
     create(count, layout_t::position_color_vector, nullptr, [=, &color](float* records) {
-        interleave(records, count, 9, positions, positions_stride, &color, vectors, vectors_stride);
+        interleave(records, count, positions, positions_stride, &color, vectors, vectors_stride);
     });
 }
 
