@@ -2,7 +2,8 @@
 beside two floors for the same number of bytes of vertex records and indices:
 - memory: a C++ program that only allocates and writes them (memory bandwidth);
 - GL: new GL buffers of those sizes filled through a mapping, with nothing
-  generated (what the driver's store allocation costs on top of the writes).
+  generated. The driver allocates and zero-fills every new store (llvmpipe
+  on fresh pages), which on its own costs several times the memory floor.
 
     python3 benchmarks/sphere.py [--repeats N] [--build-dir DIR]
 
