@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -6,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include "bindings/bindings.h"
+#include "bindings/indices.h"
 #include "engine/builtin_objects.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
@@ -30,6 +32,10 @@ void bind_builtin_objects(py::module_& m) {
                const program& shader_prog) {
                 if (detalisation == 0)
                     throw py::value_error("detalisation must be at least 1 (1 gives the plain icosahedron)");
+                if (detalisation > builtin_objects_t::max_sphere_detalisation)
+                    throw py::value_error("detalisation " + std::to_string(detalisation) +
+                                          " gives more vertices than 32-bit indices can address: at most " +
+                                          std::to_string(builtin_objects_t::max_sphere_detalisation));
                 return builtin_objects_t::sphere(center, radius, color, detalisation, shader_prog);
             },
             py::arg("center"), py::arg("radius"), py::arg("color"), py::arg("detalisation"),
@@ -37,8 +43,9 @@ void bind_builtin_objects(py::module_& m) {
         .def_static(
             "quad",
             [](const vec3_list& vertices, const vec3& color, const program& shader_prog) {
-                if (vertices.size() < 4)
-                    throw py::value_error("quad() needs four corners, got " + std::to_string(vertices.size()));
+                // Fewer than four corners would leave the constant indices pointing past the vertices.
+                const auto& indices = builtin_objects_t::quad_indices();
+                check_indices(indices.data(), indices.size(), static_cast<unsigned int>(vertices.size()));
                 return builtin_objects_t::quad(vertices, color, shader_prog);
             },
             py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())

@@ -26,79 +26,110 @@ buffer_t::buffer_t(const std::vector<glm::vec3>& vertices, const std::vector<glm
     : buffer_t(vertices.empty() ? nullptr : &vertices[0].x, vertices.size(), vec3_floats,
                vectors.empty() ? nullptr : &vectors[0].x, vec3_floats, color) {}
 
+namespace {
+
+// Lets `write` fill a new store of `count` elements for the buffer bound to
+// `target`: in place through a mapping, or through a copy if the driver refuses one.
+template <class T, class Writer>
+void fill_store(GLenum target, std::size_t count, const Writer& write) {
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(T));
+    glBufferData(target, bytes, nullptr, GL_STATIC_DRAW);
+    if (count == 0) return;
+    void* mapped = glMapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (mapped == nullptr) {
+        std::unique_ptr<T[]> copy(new T[count]);
+        write(copy.get());
+        glBufferSubData(target, 0, bytes, copy.get());
+        return;
+    }
+    struct unmap_guard {
+        GLenum target;
+        ~unmap_guard() { glUnmapBuffer(target); }
+    } guard{target};
+    write(static_cast<T*>(mapped));
+}
+
+// Record i: positions[i], then color, then vectors[i], as far as they are given.
+void interleave(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
+                const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
+    const std::size_t record_floats = vectors ? 9 : (color ? 6 : 3);
+    for (std::size_t i = 0; i < count; ++i, out += record_floats) {
+        const float* p = positions + i * positions_stride;
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+        if (color) {
+            out[3] = color->x;
+            out[4] = color->y;
+            out[5] = color->z;
+        }
+        if (vectors) {
+            const float* v = vectors + i * vectors_stride;
+            out[6] = v[0];
+            out[7] = v[1];
+            out[8] = v[2];
+        }
+    }
+}
+
+}  // namespace
+
 buffer_t::buffer_t(const float* positions, std::size_t count, std::size_t positions_stride) {
-    create(positions, count, positions_stride, nullptr, nullptr, 0);
+    if (positions_stride == vec3_floats) {
+        create(count, layout_t::position, positions, nullptr);
+        return;
+    }
+    create(count, layout_t::position, nullptr, [=](float* records) {
+        interleave(records, count, positions, positions_stride, nullptr, nullptr, 0);
+    });
 }
 
 buffer_t::buffer_t(const float* positions, std::size_t count, std::size_t positions_stride, const glm::vec3& color) {
-    create(positions, count, positions_stride, &color, nullptr, 0);
+    create(count, layout_t::position_color, nullptr, [=, &color](float* records) {
+        interleave(records, count, positions, positions_stride, &color, nullptr, 0);
+    });
 }
 
 buffer_t::buffer_t(const float* positions, std::size_t count, std::size_t positions_stride, const float* vectors,
                    std::size_t vectors_stride, const glm::vec3& color) {
-    create(positions, count, positions_stride, &color, vectors, vectors_stride);
+    create(count, layout_t::position_color_vector, nullptr, [=, &color](float* records) {
+        interleave(records, count, positions, positions_stride, &color, vectors, vectors_stride);
+    });
 }
 
-void buffer_t::create(const float* positions, std::size_t count, std::size_t positions_stride,
-                      const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
+buffer_t::buffer_t(std::size_t count, layout_t layout, const records_writer_t& write) {
+    create(count, layout, nullptr, write);
+}
+
+void buffer_t::create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write) {
     require_gl();
     vertex_count = static_cast<unsigned int>(count);
     index_count = 0;
     has_index_buffer = false;
     attribs.clear();
 
-    const std::size_t record_floats = vectors ? 9 : (color ? 6 : 3);
-    const std::size_t record_bytes = record_floats * sizeof(float);
-
+    const auto record_floats = static_cast<std::size_t>(layout);
     glGenBuffers(1, &vbo);
     glGenVertexArrays(1, &vao);
-
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    const auto size = static_cast<GLsizeiptr>(count * record_bytes);
-    if (!color && positions_stride == vec3_floats) {
-        glBufferData(GL_ARRAY_BUFFER, size, count ? positions : nullptr, GL_STATIC_DRAW);
-    } else {
-        // Write the interleaved records straight into the driver's store: one pass
-        // over the input, no temporary copy of our own.
-        glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STATIC_DRAW);
-        if (count != 0) {
-            auto* out = static_cast<float*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, size,
-                                                             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-            std::unique_ptr<float[]> fallback;
-            if (out == nullptr) {
-                fallback.reset(new float[count * record_floats]);
-                out = fallback.get();
-            }
-            float* record = out;
-            for (std::size_t i = 0; i < count; ++i, record += record_floats) {
-                const float* p = positions + i * positions_stride;
-                record[0] = p[0];
-                record[1] = p[1];
-                record[2] = p[2];
-                if (color) {
-                    record[3] = color->x;
-                    record[4] = color->y;
-                    record[5] = color->z;
-                }
-                if (vectors) {
-                    const float* v = vectors + i * vectors_stride;
-                    record[6] = v[0];
-                    record[7] = v[1];
-                    record[8] = v[2];
-                }
-            }
-            if (fallback)
-                glBufferSubData(GL_ARRAY_BUFFER, 0, size, fallback.get());
-            else
-                glUnmapBuffer(GL_ARRAY_BUFFER);
-        }
+    try {
+        if (data != nullptr || count == 0)
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * record_floats * sizeof(float)),
+                         count ? data : nullptr, GL_STATIC_DRAW);
+        else
+            fill_store<float>(GL_ARRAY_BUFFER, count * record_floats, write);
+    } catch (...) {
+        // No destructor runs for a constructor that throws: give the names back here.
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        release();
+        throw;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     attribs.push_back({0, 3, 0});
-    if (color) attribs.push_back({3, 3, 12});
-    if (vectors) attribs.push_back({6, 3, 24});
-    stride = static_cast<int>(record_bytes);
+    if (layout != layout_t::position) attribs.push_back({3, 3, 12});
+    if (layout == layout_t::position_color_vector) attribs.push_back({6, 3, 24});
+    stride = static_cast<int>(record_floats * sizeof(float));
 }
 
 buffer_t::~buffer_t() { release(); }
@@ -144,12 +175,28 @@ void buffer_t::add_index_buffer(const std::vector<unsigned int>& indices) {
 }
 
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
+    replace_index_buffer(count, [&] {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
+                     count ? indices : nullptr, GL_STATIC_DRAW);
+    });
+}
+
+void buffer_t::add_index_buffer(std::size_t count, const indices_writer_t& write) {
+    replace_index_buffer(count, [&] { fill_store<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, count, write); });
+}
+
+void buffer_t::replace_index_buffer(std::size_t count, const std::function<void()>& upload) {
     require_gl();
     GLuint new_ibo = 0;
     glGenBuffers(1, &new_ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, new_ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
-                 count ? indices : nullptr, GL_STATIC_DRAW);
+    try {
+        upload();
+    } catch (...) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &new_ibo);
+        throw;
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     // The replaced element buffer would otherwise stay allocated with no owner.
     if (has_index_buffer && ibo != 0) glDeleteBuffers(1, &ibo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -32,6 +33,13 @@ public:
     buffer_t(const float* positions, std::size_t count, std::size_t positions_stride, const float* vectors,
              std::size_t vectors_stride, const glm::vec3& color);
 
+    // Floats in one record of each layout: position; position, colour; position, colour, vector.
+    enum class layout_t : std::size_t { position = 3, position_color = 6, position_color_vector = 9 };
+    // Lets `write` fill the new vertex store in place, so a generator needs no list
+    // of its own: it gets room for `count` records of `layout` and writes all of them.
+    using records_writer_t = std::function<void(float* records)>;
+    buffer_t(std::size_t count, layout_t layout, const records_writer_t& write);
+
     ~buffer_t();
     buffer_t(const buffer_t&) = delete;
     buffer_t& operator=(const buffer_t&) = delete;
@@ -40,6 +48,9 @@ public:
 
     void add_index_buffer(const std::vector<unsigned int>& indices);
     void add_index_buffer(const unsigned int* indices, std::size_t count);
+    // The same, with `write` filling the new element store of `count` indices in place.
+    using indices_writer_t = std::function<void(unsigned int* indices)>;
+    void add_index_buffer(std::size_t count, const indices_writer_t& write);
 
     void bind() const;
     void unbind() const;
@@ -57,9 +68,11 @@ public:
     int record_stride() const { return stride; }
 
 private:
-    void create(const float* positions, std::size_t count, std::size_t positions_stride, const glm::vec3* color,
-                const float* vectors, std::size_t vectors_stride);
+    // `data` holds the records already laid out; without it `write` fills the store.
+    void create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write);
     void release() noexcept;
+    // Makes a new element store current, filled by `upload` while it is bound.
+    void replace_index_buffer(std::size_t count, const std::function<void()>& upload);
 
     unsigned int vbo = 0;
     unsigned int vao = 0;

@@ -40,9 +40,15 @@ public:
     static const std::vector<unsigned int>& quad_indices();
     static const std::vector<unsigned int>& box_indices();
 
+    // The finest sphere whose vertices 32-bit indices can still address:
+    // detalisation 15 would have 12 + 20·(4^14 − 1) > 2^32 of them.
+    static constexpr unsigned int max_sphere_detalisation = 14;
+
     static std::vector<glm::vec3> box_vertices(const glm::vec3& center, const glm::vec3& up, const glm::vec3& right,
                                                const glm::vec3& forward);
-    // Icosphere without shared midpoints; detalisation must be at least 1.
+    // Icosphere without shared midpoints, from 1 up to max_sphere_detalisation
+    // (0 gives the same as 1). `sphere` computes the same vertices and indices but
+    // writes the finest level straight into the GL stores.
     static void sphere_geometry(const glm::vec3& center, float radius, unsigned int detalisation,
                                 std::vector<glm::vec3>& vertices, std::vector<unsigned int>& indices);
 };
