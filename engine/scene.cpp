@@ -1,5 +1,6 @@
 #include "engine/scene.h"
 
+#include <cstddef>
 #include <string>
 
 #include <glm/mat4x4.hpp>
@@ -48,7 +49,10 @@ void scene_t::add_object(const std::shared_ptr<object_t>& object) {
 }
 
 void scene_t::draw() {
-    for (const auto& object : objects) object->draw();
+    // By index, not by iterator: a callback may add objects to this scene while it
+    // draws, and the list may then move. The objects themselves stay alive (the
+    // list only grows), and those added during the draw are drawn in it too.
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->draw();
 }
 
 std::shared_ptr<camera_t> scene_t::get_camera() const { return camera; }
