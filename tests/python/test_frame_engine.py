@@ -7,7 +7,7 @@ import pytest
 import tspy
 
 from conftest import SURFACE_SIZE, get_int, read_pixels
-from render_helpers import V, clip_space_program, make_object, pixel_at, primitives_generated, rgb8
+from render_helpers import V, clip_space_program, make_object, pixel_at, primitives_generated
 
 CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
 LEFT = (SURFACE_SIZE * 0.25, SURFACE_SIZE / 2)

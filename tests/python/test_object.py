@@ -7,8 +7,7 @@ import pytest
 import tspy
 
 from conftest import SURFACE_SIZE, get_int, read_pixels
-from render_helpers import (DS, V, clip_space_program, close_to, make_object, pixel_at, primitives_generated,
-                            program_id, rgb8)
+from render_helpers import DS, V, clip_space_program, make_object, pixel_at, primitives_generated, program_id
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 # Covers the middle of the surface when its positions are taken as clip coordinates.

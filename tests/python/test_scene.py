@@ -9,7 +9,7 @@ import tspy
 
 from conftest import SURFACE_SIZE, get_int, read_pixels
 from render_helpers import (V, as_array, camera_mvp, clip_space_program, close_to, make_object, mvp, pixel_at,
-                            primitives_generated, program_id, project, rgb8, set_uniform_matrix, uniform_matrix)
+                            primitives_generated, project, rgb8, set_uniform_matrix, uniform_matrix)
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 
