@@ -54,6 +54,15 @@ void object_t::draw() {
     buffer->unbind();
 }
 
+void object_t::prefetch_referenced() const {
+    const auto* buffer_bytes = reinterpret_cast<const char*>(buffer.get());
+    __builtin_prefetch(buffer_bytes);
+    __builtin_prefetch(buffer_bytes + sizeof(buffer_t) - 1);
+    if (callback_data_hint != nullptr) __builtin_prefetch(callback_data_hint);
+}
+
+void object_t::prefetch_buffer_data() const { __builtin_prefetch(buffer->attributes().data()); }
+
 unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
     switch (drawing_style) {
         case DS_points: return GL_POINTS;
@@ -78,6 +87,7 @@ void object_t::set_uniforms_callback(const uniforms_callback_t& uniform_callback
     if (&uniform_callback == &uniforms_callback) return;
     if (running_callbacks > 0) replaced_while_running.push_back(std::move(uniforms_callback));
     uniforms_callback = uniform_callback;
+    callback_data_hint = nullptr;
 }
 
 uniforms_callback_t object_t::get_uniforms_callback() const { return uniforms_callback; }
