@@ -42,7 +42,7 @@ public:
     void prefetch_buffer_data() const;
     // Where the stored callback keeps its data, for prefetch_referenced(). The
     // scene that installs its default callback sets it; any change of the
-    // callback clears it.
+    // callback clears it. It is only ever prefetched, never read through.
     void set_callback_data_hint(const void* data) { callback_data_hint = data; }
 
 protected:
