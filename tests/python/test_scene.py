@@ -25,6 +25,13 @@ def camera_at(x, y, z, look_at=(0.0, 0.0, 3.0)):
     return camera
 
 
+def call_while_bound(program, callback):
+    """Calls a callable from the getter the way a draw does: with its program in use."""
+    program.bind()
+    callback(program)
+    program.unbind()
+
+
 def assert_mvp_of(GL, program, camera):
     np.testing.assert_allclose(uniform_matrix(GL, program), camera_mvp(camera), rtol=1e-5, atol=1e-6)
 
@@ -128,9 +135,7 @@ def test_default_callback_after_its_scene_is_gone_does_nothing(gl, program):
     del scene
     gc.collect()
     assert primitives_generated(gl, obj.draw) == 1
-    program.bind()
-    getter_result(program)
-    program.unbind()
+    call_while_bound(program, getter_result)
     assert_mvp_of(gl, program, known)  # untouched by both calls
     other = tspy.Scene()
     other.add_object(obj)  # keeps the dead scene's callback: still nothing
@@ -154,9 +159,7 @@ def test_getter_of_the_default_callback_uploads_the_camera_matrix(gl, program):
     scene.add_object(obj)
     callback = obj.set_uniforms_callback()
     set_uniform_matrix(program, tspy.Camera())
-    program.bind()
-    callback(program)
-    program.unbind()
+    call_while_bound(program, callback)
     assert_mvp_of(gl, program, scene.get_camera())
 
 
