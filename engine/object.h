@@ -52,9 +52,9 @@ protected:
     drawing_style_t drawing_style = DS_points;
 
 private:
+    const void* callback_data_hint = nullptr;
     // A callback may replace its own object's callback while it runs; the one
     // running is kept alive here until it returns.
-    const void* callback_data_hint = nullptr;
     int running_callbacks = 0;
     std::vector<uniforms_callback_t> replaced_while_running;
 };
