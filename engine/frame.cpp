@@ -1,5 +1,7 @@
 #include "engine/frame.h"
 
+#include <cstddef>
+
 #include <GL/glew.h>
 
 #include "engine/camera.h"
@@ -13,7 +15,8 @@ void frame_t::draw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthFunc(GL_LEQUAL);
     if (depth_test_enabled) glEnable(GL_DEPTH_TEST);
-    for (const auto& scene : scenes) scene->draw();
+    // By index: a callback may add scenes to this frame while it draws (see scene_t::draw).
+    for (std::size_t i = 0; i < scenes.size(); ++i) scenes[i]->draw();
     // Read again on purpose: a scene's callback may have changed the flag.
     if (depth_test_enabled) glDisable(GL_DEPTH_TEST);
 }

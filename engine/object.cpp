@@ -10,7 +10,12 @@ namespace TS {
 
 namespace {
 constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
-}
+
+// Object draws begun on this thread, nested ones included. A callback that draws
+// an object (its own, say) leaves that draw's bindings undone when it returns,
+// and this is how the draw around it notices.
+thread_local unsigned long draws_begun = 0;
+}  // namespace
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
     : buffer(buffer), shader_prog(shader_prog_t::create_default()) {}
@@ -22,6 +27,7 @@ object_t::~object_t() = default;
 
 void object_t::draw() {
     require_gl();
+    ++draws_begun;
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     buffer->bind();
     buffer->enable_vertex_attribs();
@@ -34,13 +40,28 @@ void object_t::draw() {
                 if (--object.running_callbacks == 0) object.replaced_while_running.clear();
             }
         } guard(*this);
+        const unsigned long draws_before = draws_begun;
         uniforms_callback(shader_prog);
+        if (draws_begun != draws_before) {
+            buffer->bind();
+            buffer->enable_vertex_attribs();
+            shader_prog->bind();
+        }
     }
     draw_primitives();
     shader_prog->unbind();
     buffer->disable_vertex_attribs();
     buffer->unbind();
 }
+
+void object_t::prefetch_referenced() const {
+    const auto* buffer_bytes = reinterpret_cast<const char*>(buffer.get());
+    __builtin_prefetch(buffer_bytes);
+    __builtin_prefetch(buffer_bytes + sizeof(buffer_t) - 1);
+    if (callback_data_hint != nullptr) __builtin_prefetch(callback_data_hint);
+}
+
+void object_t::prefetch_buffer_data() const { __builtin_prefetch(buffer->attributes().data()); }
 
 unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
     switch (drawing_style) {
@@ -66,6 +87,7 @@ void object_t::set_uniforms_callback(const uniforms_callback_t& uniform_callback
     if (&uniform_callback == &uniforms_callback) return;
     if (running_callbacks > 0) replaced_while_running.push_back(std::move(uniforms_callback));
     uniforms_callback = uniform_callback;
+    callback_data_hint = nullptr;
 }
 
 uniforms_callback_t object_t::get_uniforms_callback() const { return uniforms_callback; }

@@ -34,6 +34,17 @@ public:
     // GL primitive mode of a style; 0xFFFFFFFF for a value that has none.
     static unsigned int primitive_mode(drawing_style_t drawing_style);
 
+    // Cache hints for a caller that draws many objects in a row from scattered
+    // heap memory (scene_t::draw): each asks for memory that draw() will read,
+    // one pointer further than the one before, so a caller issues them for
+    // objects two and one places ahead of the one it draws.
+    void prefetch_referenced() const;
+    void prefetch_buffer_data() const;
+    // Where the stored callback keeps its data, for prefetch_referenced(). The
+    // scene that installs its default callback sets it; any change of the
+    // callback clears it. It is only ever prefetched, never read through.
+    void set_callback_data_hint(const void* data) { callback_data_hint = data; }
+
 protected:
     std::shared_ptr<buffer_t> buffer;
     std::shared_ptr<shader_prog_t> shader_prog;
@@ -41,6 +52,7 @@ protected:
     drawing_style_t drawing_style = DS_points;
 
 private:
+    const void* callback_data_hint = nullptr;
     // A callback may replace its own object's callback while it runs; the one
     // running is kept alive here until it returns.
     int running_callbacks = 0;

@@ -23,6 +23,8 @@ public:
     void set_camera(const std::shared_ptr<camera_t>& camera);
 
 private:
+    struct default_uniforms_callback;
+
     std::vector<std::shared_ptr<object_t>> objects;
     std::shared_ptr<camera_t> camera;
     // Lets the default callback see the scene weakly: objects may outlive it.

@@ -1,5 +1,7 @@
 #include "engine/tessor.h"
 
+#include <cstddef>
+
 #include "engine/frame.h"
 #include "engine/gl_loader.h"
 #include "engine/shader_program_exception.h"
@@ -23,7 +25,8 @@ void tessor_t::resize(unsigned int width, unsigned int height) {
 }
 
 void tessor_t::redraw() {
-    for (const auto& frame : frames) frame->draw();
+    // By index: a callback may add frames while they draw (see scene_t::draw).
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->draw();
 }
 
 void tessor_t::add_frame(const std::shared_ptr<frame_t>& frame) { frames.push_back(frame); }

@@ -33,6 +33,17 @@ FLOOR_COLOR = (0.35, 0.35, 0.38)
 TINT = (0.95, 0.85, 0.2)
 SPHERE_CENTER = (-1.1, 0.0, 1.0)
 BOX_CENTER = (1.1, 0.0, 1.0)
+# The camera aims at the point its direction names, (0, 0, 1).
+CAMERA_POSITION = (0.0, 1.6, -4.0)
+CAMERA_DIRECTION = (0.0, 0.0, 1.0)
+CAMERA_UP = (0.0, 1.0, 0.0)
+FLOOR_Y = -0.8
+LINE_COLOR = (1.0, 1.0, 1.0)
+# High enough above the floor to win the depth test even in a small picture.
+LINE_HEIGHT = 0.05
+POINTS_COLOR = (0.4, 1.0, 0.5)
+POINTS = [(0.3 * i - 2.25, 1.6, 2.5) for i in range(16)]
+FLAG = [(-0.5, 0.9, 2.6), (0.5, 0.9, 2.6), (0.0, 1.7, 2.6)]
 
 
 class DemoScene:
@@ -43,7 +54,7 @@ class DemoScene:
         self.frame = tspy.Frame()
         self.frame.set_background_color(V(*BACKGROUND))
         self.scene = tspy.Scene()
-        self.camera = tspy.Camera(V(0.0, 1.6, -4.0), V(0.0, 0.0, 1.0), V(0.0, 1.0, 0.0))
+        self.camera = tspy.Camera(V(*CAMERA_POSITION), V(*CAMERA_DIRECTION), V(*CAMERA_UP))
         self.scene.set_camera(self.camera)
         self.frame.add_scene(self.scene)
         engine.add_frame(self.frame)
@@ -51,12 +62,13 @@ class DemoScene:
         shared = tspy.ShaderProg.create_default()
         B = tspy.BuiltinObjects
         self.objects = [
-            B.quad([V(-3, -0.8, -1), V(3, -0.8, -1), V(3, -0.8, 3.5), V(-3, -0.8, 3.5)], V(*FLOOR_COLOR), shared),
+            B.quad([V(-3, FLOOR_Y, -1), V(3, FLOOR_Y, -1), V(3, FLOOR_Y, 3.5), V(-3, FLOOR_Y, 3.5)], V(*FLOOR_COLOR),
+                   shared),
             B.sphere(V(*SPHERE_CENTER), 0.7, V(*SPHERE_COLOR), 4, shared),
             B.box(V(*BOX_CENTER), V(0, 0.6, 0), V(0.6, 0, 0), V(0, 0, 0.6), V(*BOX_COLOR), shared),
-            B.line(V(-3, -0.79, 1), V(3, -0.79, 1), V(1, 1, 1), shared),
-            B.line(V(0, -0.79, -1), V(0, -0.79, 3.5), V(1, 1, 1), shared),
-            B.point_cloud([V(0.3 * i - 2.25, 1.6, 2.5) for i in range(16)], V(0.4, 1.0, 0.5), shared),
+            B.line(V(-3, FLOOR_Y + LINE_HEIGHT, 1), V(3, FLOOR_Y + LINE_HEIGHT, 1), V(*LINE_COLOR), shared),
+            B.line(V(0, FLOOR_Y + LINE_HEIGHT, -1), V(0, FLOOR_Y + LINE_HEIGHT, 3.5), V(*LINE_COLOR), shared),
+            B.point_cloud([V(*p) for p in POINTS], V(*POINTS_COLOR), shared),
         ]
         for obj in self.objects:
             self.scene.add_object(obj)
@@ -66,7 +78,7 @@ class DemoScene:
             fragment_shader=tspy.Shader(TINTED_FRAGMENT_SOURCE, tspy.Shader.ShaderType.FRAGMENT),
         )
         self.tint = V(*TINT)
-        self.flag = tspy.Object(tspy.Buffer([V(-0.5, 0.9, 2.6), V(0.5, 0.9, 2.6), V(0.0, 1.7, 2.6)]), tinted)
+        self.flag = tspy.Object(tspy.Buffer([V(*p) for p in FLAG]), tinted)
         self.flag.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
         self.flag.set_uniforms_callback(self._set_flag_uniforms)
         self.scene.add_object(self.flag)

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PYTHON=${PYTHON:-python3}
 APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglew-dev libegl-dev libgl-dev libegl-mesa0
-              libgl1-mesa-dri libgtest-dev xvfb xauth)
+              libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6 libxinerama1)
 PY_PACKAGES=(scikit-build-core pybind11 pytest numpy Pillow PyOpenGL glfw hypothesis moderngl)
 PY_MODULES=(scikit_build_core pybind11 pytest numpy PIL OpenGL glfw hypothesis moderngl)
 

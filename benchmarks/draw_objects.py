@@ -1,0 +1,268 @@
+"""Per-object cost of drawing many small objects, the engine beside its floor and its peers.
+
+    python3 benchmarks/draw_objects.py [--pictures P] [--sizes 1000,10000]
+
+N objects, each its own one-triangle Buffer, one shared program, the scene's
+default callback, drawn into a 16 × 16 headless surface (EGL pbuffer). Every
+loop runs in a process of its own (so none shares the driver or the heap with
+another's objects), the processes round-robin for a few rounds; each figure is
+the median over the rounds of the median over P pictures (each ended with
+glFinish), divided by N:
+
+  engine       Engine.redraw() from Python: the whole graph walked in C++
+  baseline     the same GL calls issued directly from C++ with plain GL names
+               (benchmarks/draw_objects_baseline.cpp): the floor for the engine
+  engine C++   tessor_t::redraw() from C++, no Python at all
+  Object.draw  a Python loop calling Object.draw() per object
+  moderngl     a Python loop writing "mvp" and rendering each vertex array
+
+It builds what it needs first (build/bench, a Release build of the module and
+the C++ baseline), then prints the table, the ratios and the heap allocations
+counted on the drawing thread during one picture (C++ harness, malloc and its
+relatives replaced by counting wrappers; operator new goes through malloc).
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "bench")
+SURFACE = 16
+TRIANGLE_COLOR = (1.0, 0.5, 0.25)
+
+DEFAULT_VERTEX_SOURCE = """#version 420
+layout ( location = 0 )in vec3 pos;
+layout ( location = 3 )in vec3 col;
+out vec3 out_col;
+uniform mat4 mvp;
+void main()
+{
+   out_col = col;
+   gl_Position = mvp * vec4(pos, 1.0f);
+}"""
+
+DEFAULT_FRAGMENT_SOURCE = """#version 420
+in vec3 out_col;
+layout ( location = 0 ) out vec4 color;
+void main()
+{
+   color = vec4(out_col, 1.0f);
+}"""
+
+
+def build():
+    import pybind11
+
+    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
+                        "-Dpybind11_DIR=" + pybind11.get_cmake_dir()], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", BUILD, "tspy", "draw_objects_baseline"], check=True, stdout=subprocess.DEVNULL)
+    sys.path.insert(0, os.path.join(BUILD, "bindings"))
+
+
+def triangle(i):
+    """The same grid of small triangles as the C++ baseline, in front of the default camera."""
+    x = -0.5 + 0.1 * (i % 11)
+    y = -0.5 + 0.1 * ((i // 11) % 11)
+    return [(x, y, 1.0), (x + 0.05, y, 1.0), (x, y + 0.05, 1.0)]
+
+
+def median_ns_per_object(picture, n, pictures, finish):
+    for _ in range(3):  # warm up: shader variants, driver caches
+        picture()
+        finish()
+    times = []
+    for _ in range(pictures):
+        start = time.perf_counter()
+        picture()
+        finish()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times) / n * 1e9
+
+
+def engine_scene(n):
+    import tspy
+
+    engine = tspy.Engine()
+    frame = tspy.Frame()
+    scene = tspy.Scene()
+    frame.add_scene(scene)
+    engine.add_frame(frame)
+    program = tspy.ShaderProg.create_default()
+    objects = []
+    for i in range(n):
+        obj = tspy.Object(tspy.Buffer([tspy.Vec3(*p) for p in triangle(i)], tspy.Vec3(*TRIANGLE_COLOR)), program)
+        obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+        scene.add_object(obj)
+        objects.append(obj)
+    engine.resize(SURFACE, SURFACE)
+    return engine, scene, objects
+
+
+def picture_of(kind, n):
+    """Builds the scene for one kind of loop; returns the loop that draws one picture."""
+    from OpenGL import GL
+
+    engine, scene, objects = engine_scene(n) if kind != "moderngl" else (None, None, None)
+    if kind == "engine":
+        return engine.redraw
+    if kind == "Object.draw":
+        frame_bits = GL.GL_COLOR_BUFFER_BIT | GL.GL_DEPTH_BUFFER_BIT
+
+        def python_loop():
+            GL.glClear(frame_bits)
+            GL.glDepthFunc(GL.GL_LEQUAL)
+            GL.glEnable(GL.GL_DEPTH_TEST)
+            for obj in objects:
+                obj.draw()
+            GL.glDisable(GL.GL_DEPTH_TEST)
+
+        python_loop.keep = (engine, scene)
+        return python_loop
+
+    import moderngl
+    import numpy as np
+    import tspy
+
+    ctx = moderngl.create_context(standalone=False)  # takes over the current context
+    program = ctx.program(vertex_shader=DEFAULT_VERTEX_SOURCE, fragment_shader=DEFAULT_FRAGMENT_SOURCE)
+    mvp_uniform = program["mvp"]
+    camera = tspy.Camera()  # the scene's default camera, sized like the surface
+    mvp = camera_mvp(camera.pos(), camera.look_at(), camera.up(), SURFACE, SURFACE)
+    mvp_bytes = np.ascontiguousarray(mvp.T, dtype="f4").tobytes()  # column-major, as GL takes it
+    vertex_arrays = []
+    for i in range(n):
+        data = np.array([c for p in triangle(i) for c in (*p, *TRIANGLE_COLOR)], dtype="f4")
+        vertex_arrays.append(ctx.vertex_array(program, [(ctx.buffer(data.tobytes()), "3f 3f", "pos", "col")]))
+
+    def moderngl_loop():
+        ctx.clear()
+        ctx.enable(moderngl.DEPTH_TEST)
+        for vertex_array in vertex_arrays:
+            mvp_uniform.write(mvp_bytes)
+            vertex_array.render(moderngl.TRIANGLES)
+        ctx.disable(moderngl.DEPTH_TEST)
+
+    return moderngl_loop
+
+
+def worker(kind, n, pictures):
+    """One measurement in a process of its own, so no loop shares the driver or
+    the heap with another's objects."""
+    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
+    sys.path.insert(0, os.path.join(BUILD, "bindings"))
+    sys.path.insert(0, ROOT)
+    from hosts.egl_headless import HeadlessContext
+    from OpenGL import GL
+
+    context = HeadlessContext(SURFACE, SURFACE)
+    picture = picture_of(kind, n)
+    figure = median_ns_per_object(picture, n, pictures, GL.glFinish)
+    pixels = GL.glReadPixels(0, 0, SURFACE, SURFACE, GL.GL_RGB, GL.GL_UNSIGNED_BYTE)
+    del picture
+    context.destroy()
+    print(json.dumps({"ns": figure, "picture": __import__("hashlib").sha1(bytes(pixels)).hexdigest()}))
+
+
+def camera_mvp(position, look_at, up, width, height):
+    import math
+
+    import numpy as np
+
+    eye, center, up = (np.array([v.x, v.y, v.z], dtype=np.float64) for v in (position, look_at, up))
+    f = (center - eye) / np.linalg.norm(center - eye)
+    s = np.cross(f, up)
+    s /= np.linalg.norm(s)
+    u = np.cross(s, f)
+    view = np.identity(4)
+    view[0, :3], view[1, :3], view[2, :3] = s, u, -f
+    view[:3, 3] = [-s @ eye, -u @ eye, f @ eye]
+    t = math.tan(20.0 * 0.5)
+    near, far = 0.1, 100.0
+    projection = np.zeros((4, 4))
+    projection[0, 0] = 1.0 / (width / height * t)
+    projection[1, 1] = 1.0 / t
+    projection[2, 2] = -(far + near) / (far - near)
+    projection[3, 2] = -1.0
+    projection[2, 3] = -(2.0 * far * near) / (far - near)
+    return projection @ view
+
+
+# numpy's BLAS threads would otherwise spin beside the driver's on a small machine.
+QUIET_ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
+
+
+def run_worker(kind, n, pictures):
+    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--worker", kind, str(n), str(pictures)],
+                         check=True, capture_output=True, text=True, env=QUIET_ENV).stdout
+    return json.loads(out.splitlines()[-1])
+
+
+def run_baseline(n, pictures):
+    executable = os.path.join(BUILD, "benchmarks", "draw_objects_baseline")
+    out = subprocess.run([executable, str(pictures), str(n)], check=True, capture_output=True, text=True,
+                         env=QUIET_ENV).stdout
+    return json.loads(out.splitlines()[-1])
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--pictures", type=int, default=40, help="pictures timed per process")
+    parser.add_argument("--rounds", type=int, default=3, help="processes per figure, run round-robin")
+    parser.add_argument("--sizes", default="1000,10000", help="object counts, comma-separated")
+    parser.add_argument("--worker", nargs=3, metavar=("KIND", "N", "PICTURES"), help=argparse.SUPPRESS)
+    args = parser.parse_args(argv)
+    if args.worker:
+        worker(args.worker[0], int(args.worker[1]), int(args.worker[2]))
+        return
+    sizes = [int(s) for s in args.sizes.split(",")]
+
+    print("building build/bench ...", file=sys.stderr, flush=True)
+    build()
+    kinds = ["engine", "Object.draw", "moderngl"]
+    figures = {(n, k): [] for n in sizes for k in kinds + ["baseline", "engine C++"]}
+    allocations = {}
+    pictures_seen = {}
+    # Round-robin, so that a change in the machine's load touches every column alike.
+    for round_number in range(args.rounds):
+        print(f"round {round_number + 1} of {args.rounds} ...", file=sys.stderr, flush=True)
+        for n in sizes:
+            row = run_baseline(n, args.pictures)
+            figures[(n, "baseline")].append(row["baseline_ns"])
+            figures[(n, "engine C++")].append(row["engine_cpp_ns"])
+            allocations[n] = (row["baseline_allocations"], row["engine_allocations"])
+            for kind in kinds:
+                result = run_worker(kind, n, args.pictures)
+                figures[(n, kind)].append(result["ns"])
+                pictures_seen.setdefault(n, set()).add(result["picture"])
+
+    def med(n, kind):
+        return statistics.median(figures[(n, kind)])
+
+    print(f"draw_objects: ns per object; median over {args.rounds} processes of the median of "
+          f"{args.pictures} pictures; {SURFACE}x{SURFACE} surface")
+    header = ("N", "engine", "baseline", "engine C++", "Object.draw", "moderngl", "engine/baseline",
+              "engine/moderngl")
+    print("{:>7} {:>9} {:>9} {:>11} {:>12} {:>9} {:>16} {:>16}".format(*header))
+    for n in sizes:
+        print("{:>7} {:>9.0f} {:>9.0f} {:>11.0f} {:>12.0f} {:>9.0f} {:>16.2f} {:>16.2f}".format(
+            n, med(n, "engine"), med(n, "baseline"), med(n, "engine C++"), med(n, "Object.draw"), med(n, "moderngl"),
+            med(n, "engine") / med(n, "baseline"), med(n, "engine") / med(n, "moderngl")))
+    for n in sizes:
+        if len(pictures_seen[n]) != 1:
+            print(f"warning: the Python-side loops drew different pictures at N={n}")
+    print("heap allocations on the drawing thread during one picture, C++ harness (baseline / engine):")
+    for n in sizes:
+        base, engine = allocations[n]
+        print(f"{n:>7}   {base} / {engine}   -> the engine adds {(engine - base) / n:.3f} per object "
+              "(the rest is the driver's own)")
+
+
+if __name__ == "__main__":
+    main()

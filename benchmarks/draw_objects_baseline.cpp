@@ -1,0 +1,263 @@
+// The floor for the engine's per-object draw cost, and its allocation count.
+//
+// On a headless EGL context (Mesa's surfaceless platform, a tiny pbuffer) it
+// builds N one-triangle objects sharing one program in one scene, then times,
+// picture by picture and interleaved:
+//   - "baseline": the GL calls of the engine's draw sequence issued directly from
+//     plain GL names (no engine classes in the loop): the frame's clear and depth
+//     state, and per object polygon mode, vertex array and buffer, attribute
+//     enables and pointers, program, the "mvp" upload, the draw, and the unbinds;
+//   - "engine": tessor_t::redraw() over the same objects from C++.
+// Each picture ends with glFinish. It also counts the heap allocations made on
+// this thread while one picture is issued: malloc and its relatives are replaced
+// below by counting wrappers around glibc's own allocator (operator new goes
+// through malloc), so the engine's and the driver's allocations both show.
+//
+//     draw_objects_baseline [pictures] [N...]     (one JSON line per N)
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/glew.h>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/buffer.h"
+#include "engine/camera.h"
+#include "engine/frame.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+#include "engine/shader_prog.h"
+#include "engine/tessor.h"
+
+// ---------------------------------------------------------------- allocation counting
+
+namespace {
+thread_local bool counting = false;
+thread_local unsigned long allocations = 0;
+
+inline void count() {
+    if (counting) ++allocations;
+}
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* pointer);
+
+void* malloc(std::size_t size) {
+    count();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* pointer, std::size_t size) {
+    count();
+    return __libc_realloc(pointer, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    count();
+    void* pointer = __libc_memalign(alignment, size);
+    if (pointer == nullptr) return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+void free(void* pointer) { __libc_free(pointer); }
+}
+
+namespace {
+
+// ---------------------------------------------------------------- headless context
+
+class headless_context {
+public:
+    headless_context(int width, int height) {
+        const auto get_platform_display =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (get_platform_display == nullptr) throw std::runtime_error("no eglGetPlatformDisplayEXT");
+        display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+            throw std::runtime_error("no EGL display on the surfaceless platform");
+        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
+                                 EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      24,
+                                 EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint found = 0;
+        if (!eglChooseConfig(display, wanted, &config, 1, &found) || found < 1)
+            throw std::runtime_error("no EGL config with a pbuffer and a depth buffer");
+        const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        surface = eglCreatePbufferSurface(display, config, size);
+        eglBindAPI(EGL_OPENGL_API);
+        const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
+        if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
+            !eglMakeCurrent(display, surface, surface, context))
+            throw std::runtime_error("no OpenGL 4.5 core context");
+    }
+    ~headless_context() {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display, context);
+        eglDestroySurface(display, surface);
+        eglTerminate(display);
+    }
+    headless_context(const headless_context&) = delete;
+    headless_context& operator=(const headless_context&) = delete;
+
+private:
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
+};
+
+constexpr int surface_size = 16;
+
+// The same small triangles as draw_objects.py: a grid of them in front of the
+// scene's default camera.
+std::vector<glm::vec3> triangle(std::size_t i) {
+    const float x = -0.5f + 0.1f * static_cast<float>(i % 11);
+    const float y = -0.5f + 0.1f * static_cast<float>((i / 11) % 11);
+    return {glm::vec3(x, y, 1.0f), glm::vec3(x + 0.05f, y, 1.0f), glm::vec3(x, y + 0.05f, 1.0f)};
+}
+
+struct raw_object {
+    GLuint vertex_array;
+    GLuint vertex_buffer;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Picture>
+double seconds_of(Picture&& picture) {
+    const auto start = std::chrono::steady_clock::now();
+    picture();
+    glFinish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename Picture>
+unsigned long allocations_of(Picture&& picture) {
+    allocations = 0;
+    counting = true;
+    picture();
+    counting = false;
+    glFinish();
+    return allocations;
+}
+
+void measure(std::size_t n, int pictures) {
+    TS::tessor_t engine;
+    auto frame = std::make_shared<TS::frame_t>();
+    auto scene = std::make_shared<TS::scene_t>();
+    frame->add_scene(scene);
+    engine.add_frame(frame);
+    const auto program = TS::shader_prog_t::create_default();
+    std::vector<std::shared_ptr<TS::buffer_t>> buffers;
+    for (std::size_t i = 0; i < n; ++i) {
+        buffers.push_back(std::make_shared<TS::buffer_t>(triangle(i), glm::vec3(1.0f, 0.5f, 0.25f)));
+        auto object = std::make_shared<TS::object_t>(buffers.back(), program);
+        object->set_drawing_style(TS::object_t::DS_triangles);
+        scene->add_object(object);
+    }
+    engine.resize(surface_size, surface_size);
+
+    // Everything the direct loop needs, as plain GL names and values.
+    std::vector<raw_object> raw;
+    for (const auto& buffer : buffers) raw.push_back({buffer->vertex_array_id(), buffer->vertex_buffer_id()});
+    const auto attributes = buffers.front()->attributes();
+    const GLsizei stride = buffers.front()->record_stride();
+    const GLuint program_id = program->id();
+    const GLint mvp_location = glGetUniformLocation(program_id, "mvp");
+    const glm::mat4 mvp = scene->get_camera()->model_view_projection_matrix();
+
+    const auto baseline = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_DEPTH_TEST);
+        for (const raw_object& object : raw) {
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            glBindVertexArray(object.vertex_array);
+            glBindBuffer(GL_ARRAY_BUFFER, object.vertex_buffer);
+            for (const auto& a : attributes) glEnableVertexAttribArray(static_cast<GLuint>(a.location));
+            for (const auto& a : attributes)
+                glVertexAttribPointer(static_cast<GLuint>(a.location), a.components, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a.offset)));
+            glUseProgram(program_id);
+            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(mvp));
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glUseProgram(0);
+            for (auto a = attributes.rbegin(); a != attributes.rend(); ++a)
+                glDisableVertexAttribArray(static_cast<GLuint>(a->location));
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glBindVertexArray(0);
+        }
+        glDisable(GL_DEPTH_TEST);
+    };
+    const auto through_engine = [&] { engine.redraw(); };
+
+    for (int i = 0; i < 3; ++i) {  // warm up: shader variants, driver caches
+        seconds_of(baseline);
+        seconds_of(through_engine);
+    }
+    std::vector<double> baseline_times, engine_times;
+    for (int i = 0; i < pictures; ++i) {
+        baseline_times.push_back(seconds_of(baseline));
+        engine_times.push_back(seconds_of(through_engine));
+    }
+    const unsigned long baseline_allocations = allocations_of(baseline);
+    const unsigned long engine_allocations = allocations_of(through_engine);
+
+    const double per_object = 1e9 / static_cast<double>(n);
+    std::printf(
+        "{\"objects\": %zu, \"pictures\": %d, \"baseline_ns\": %.1f, \"engine_cpp_ns\": %.1f, "
+        "\"baseline_allocations\": %lu, \"engine_allocations\": %lu}\n",
+        n, pictures, median(baseline_times) * per_object, median(engine_times) * per_object, baseline_allocations,
+        engine_allocations);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const int pictures = argc > 1 ? std::atoi(argv[1]) : 31;
+        std::vector<std::size_t> sizes;
+        for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])));
+        if (sizes.empty()) sizes = {1000, 10000};
+        headless_context context(surface_size, surface_size);
+        for (const std::size_t n : sizes) measure(n, pictures < 1 ? 1 : pictures);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "draw_objects_baseline: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,63 @@
+"""What the demo scene must show, derived from the scene's own geometry and the
+camera formula: colours at the pixels where known 3D points project."""
+
+import os
+import sys
+
+import numpy as np
+
+from render_helpers import mvp, project, rgb8
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+if EXAMPLES not in sys.path:
+    sys.path.insert(0, EXAMPLES)
+
+import demo_scene as demo  # noqa: E402
+
+DEMO_CAMERA = (demo.CAMERA_POSITION, demo.CAMERA_DIRECTION, demo.CAMERA_UP)  # look-at = direction value
+
+
+def samples():
+    """(name, 3D point, colour, exact) — exact samples must hit the pixel that
+    contains the point; thin ones (lines, points) one of its neighbours."""
+    line_y = demo.FLOOR_Y + demo.LINE_HEIGHT
+    return [
+        ("sphere centre", demo.SPHERE_CENTER, demo.SPHERE_COLOR, True),
+        ("box centre", demo.BOX_CENTER, demo.BOX_COLOR, True),
+        ("flag centroid", tuple(np.mean(demo.FLAG, axis=0)), demo.TINT, True),
+        ("floor right front", (-2.2, demo.FLOOR_Y, 0.0), demo.FLOOR_COLOR, True),
+        ("floor left front", (2.2, demo.FLOOR_Y, 0.0), demo.FLOOR_COLOR, True),
+        ("cross line", (2.5, line_y, 1.0), demo.LINE_COLOR, False),
+        ("depth line", (0.0, line_y, 0.0), demo.LINE_COLOR, False),
+        ("a point", demo.POINTS[2], demo.POINTS_COLOR, False),
+        ("another point", demo.POINTS[13], demo.POINTS_COLOR, False),
+    ]
+
+
+def mismatches(image, position, look_at, up):
+    """Checks an RGB picture (top row first) against the scene seen from this
+    camera; returns a list of failures as text (empty when all is right)."""
+    height, width = image.shape[:2]
+    matrix = mvp(position, look_at, up, width, height)
+    failures = []
+    checked = 0
+
+    def at(x, y):
+        return tuple(int(c) for c in image[height - 1 - y, x, :3])
+
+    for name, point, color, exact in samples():
+        x, y = (int(np.floor(c)) for c in project(matrix, point, width, height))
+        if not (2 <= x < width - 2 and 2 <= y < height - 2):
+            continue  # out of the picture from this camera
+        checked += 1
+        wanted = rgb8(color)
+        around = [at(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
+        found = [at(x, y)] if exact else around
+        if not any(all(abs(a - b) <= 1 for a, b in zip(c, wanted)) for c in found):
+            failures.append(f"{name}: pixel ({x}, {y}) is {at(x, y)}, expected {wanted}")
+    corner = at(1, height - 2)
+    if corner != rgb8(demo.BACKGROUND):
+        failures.append(f"top left corner is {corner}, expected the background {rgb8(demo.BACKGROUND)}")
+    if checked < 6:
+        failures.append(f"only {checked} known points are in the picture")
+    return failures

@@ -1,0 +1,298 @@
+"""Frame and Engine: clearing, depth state, the order of frames, resizing and
+the ownership rules, observed on the real context."""
+
+import gc
+
+import pytest
+import tspy
+
+from conftest import SURFACE_SIZE, get_int, read_pixels
+from render_helpers import V, clip_space_program, make_object, pixel_at, primitives_generated
+
+CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
+LEFT = (SURFACE_SIZE * 0.25, SURFACE_SIZE / 2)
+RIGHT = (SURFACE_SIZE * 0.75, SURFACE_SIZE / 2)
+
+
+@pytest.fixture(scope="module")
+def clip_program(gl_context, engine):
+    return clip_space_program()
+
+
+def clip_triangle(program, color, x0=-0.8, x1=0.8, z=0.0):
+    """A triangle given in clip coordinates, spanning x0..x1 across the middle."""
+    return make_object([(x0, -0.8, z), (x1, -0.8, z), ((x0 + x1) / 2, 0.8, z)], color, program)
+
+
+def frame_with(*objects):
+    scene = tspy.Scene()
+    for obj in objects:
+        scene.add_object(obj)
+    frame = tspy.Frame()
+    frame.add_scene(scene)
+    return frame
+
+
+def engine_with(*frames):
+    engine = tspy.Engine()
+    for frame in frames:
+        engine.add_frame(frame)
+    return engine
+
+
+def watch_state(GL, obj, seen):
+    def callback(prog):
+        seen["depth test"] = bool(GL.glIsEnabled(GL.GL_DEPTH_TEST))
+        seen["depth func"] = get_int(GL, GL.GL_DEPTH_FUNC)
+
+    obj.set_uniforms_callback(callback)
+
+
+# ---------------------------------------------------------------- depth state
+
+
+@pytest.mark.parametrize("through", ["Frame.draw", "Engine.redraw"])
+@pytest.mark.parametrize(
+    "flag, host_depth_test, during, after",
+    [
+        (True, False, True, False),
+        (True, True, True, False),  # turned off again even if the host had it on
+        (False, False, False, False),  # the flag off: left as the context has it
+        (False, True, True, True),
+    ],
+)
+def test_depth_state_during_and_after_a_frame(gl, clip_program, through, flag, host_depth_test, during, after):
+    obj = clip_triangle(clip_program, (1, 0, 0))
+    seen = {}
+    watch_state(gl, obj, seen)
+    frame = frame_with(obj)
+    frame.enable_depth_test(flag)
+    engine = engine_with(frame)
+    if host_depth_test:
+        gl.glEnable(gl.GL_DEPTH_TEST)
+    gl.glDepthFunc(gl.GL_LESS)
+    (frame.draw if through == "Frame.draw" else engine.redraw)()
+    assert seen == {"depth test": during, "depth func": gl.GL_LEQUAL}
+    assert bool(gl.glIsEnabled(gl.GL_DEPTH_TEST)) == after
+    assert get_int(gl, gl.GL_DEPTH_FUNC) == gl.GL_LEQUAL
+    gl.glDisable(gl.GL_DEPTH_TEST)
+
+
+@pytest.mark.parametrize("flag, visible", [(True, (255, 0, 0)), (False, (0, 255, 0))])
+def test_depth_test_flag_decides_which_triangle_shows(gl, clip_program, flag, visible):
+    near = clip_triangle(clip_program, (1, 0, 0), z=-0.5)
+    far = clip_triangle(clip_program, (0, 1, 0), z=0.5)  # drawn second, behind the first
+    frame = frame_with(near, far)
+    frame.enable_depth_test(flag)
+    frame.draw()
+    assert pixel_at(read_pixels(gl), CENTRE) == visible
+
+
+def test_flag_changed_by_a_callback_is_read_again_after_the_scenes(gl, clip_program):
+    obj = clip_triangle(clip_program, (1, 0, 0))
+    frame = frame_with(obj)
+    obj.set_uniforms_callback(lambda prog: frame.enable_depth_test(False))
+    frame.draw()
+    assert gl.glIsEnabled(gl.GL_DEPTH_TEST)  # enabled before, not disabled after
+    gl.glDisable(gl.GL_DEPTH_TEST)
+
+
+# ---------------------------------------------------------------- clearing
+
+
+def test_frame_clears_colour_and_depth(gl, clip_program):
+    gl.glClearColor(0.0, 0.0, 1.0, 1.0)
+    gl.glClearDepth(0.0)  # the host leaves a depth buffer that would hide everything
+    gl.glClear(gl.GL_COLOR_BUFFER_BIT | gl.GL_DEPTH_BUFFER_BIT)
+    gl.glClearDepth(1.0)
+    frame = frame_with(clip_triangle(clip_program, (1, 0, 0), x0=0.1, x1=0.9, z=0.5))
+    frame.set_background_color(V(0, 1, 0))
+    frame.draw()
+    pixels = read_pixels(gl)
+    assert pixel_at(pixels, RIGHT) == (255, 0, 0)
+    assert pixel_at(pixels, LEFT) == (0, 255, 0)
+
+
+@pytest.mark.parametrize("color", [(1.0, 0.0, 0.0), (0.2, 0.4, 0.6), (0.0, 0.0, 0.0)])
+def test_background_colour_is_set_at_once_with_alpha_one(gl, color):
+    gl.glClearColor(0.5, 0.5, 0.5, 0.25)
+    tspy.Frame().set_background_color(V(*color))
+    assert list(gl.glGetFloatv(gl.GL_COLOR_CLEAR_VALUE)) == pytest.approx(list(color) + [1.0])
+
+
+def test_background_colour_set_through_one_frame_applies_to_all(gl):
+    tspy.Frame().set_background_color(V(1, 0, 0))
+    other = tspy.Frame()
+    other.draw()
+    assert pixel_at(read_pixels(gl), CENTRE) == (255, 0, 0)
+
+
+def test_only_the_last_frames_picture_remains(gl, clip_program):
+    first = frame_with(clip_triangle(clip_program, (1, 0, 0), x0=-0.9, x1=-0.1))
+    second = frame_with(clip_triangle(clip_program, (0, 1, 0), x0=0.1, x1=0.9))
+    first.set_background_color(V(0, 0, 1))
+    engine = engine_with(first, second)
+    assert primitives_generated(gl, engine.redraw) == 2  # both drew
+    pixels = read_pixels(gl)
+    assert pixel_at(pixels, LEFT) == (0, 0, 255)
+    assert pixel_at(pixels, RIGHT) == (0, 255, 0)
+
+
+# ---------------------------------------------------------------- how often things are drawn
+
+
+def test_frame_and_scene_added_twice_draw_twice_and_a_shared_frame_draws_in_each_engine(gl, clip_program):
+    scene = tspy.Scene()
+    scene.add_object(clip_triangle(clip_program, (1, 0, 0)))
+    frame = tspy.Frame()
+    frame.add_scene(scene)
+    frame.add_scene(scene)
+    assert primitives_generated(gl, frame.draw) == 2
+    engine = engine_with(frame, frame)
+    assert primitives_generated(gl, engine.redraw) == 4
+    other = engine_with(frame)
+    assert primitives_generated(gl, other.redraw) == 2
+
+
+def test_engine_without_frames_leaves_the_picture_and_the_viewport(gl):
+    gl.glClearColor(0.0, 0.0, 1.0, 1.0)
+    gl.glClear(gl.GL_COLOR_BUFFER_BIT)
+    engine = tspy.Engine()
+    engine.redraw()
+    engine.resize(10, 20)
+    assert pixel_at(read_pixels(gl), CENTRE) == (0, 0, 255)
+    assert list(gl.glGetIntegerv(gl.GL_VIEWPORT)) == [0, 0, SURFACE_SIZE, SURFACE_SIZE]
+
+
+def test_graph_grown_by_a_callback_during_the_draw(gl, clip_program):
+    obj = clip_triangle(clip_program, (1, 0, 0))
+    frame = frame_with(obj)
+    engine = engine_with(frame)
+    grown = []
+
+    def grow(prog):
+        if not grown:
+            grown.append(True)
+            for _ in range(20):
+                frame.add_scene(tspy.Scene())
+                engine.add_frame(tspy.Frame())
+
+    obj.set_uniforms_callback(grow)
+    assert primitives_generated(gl, engine.redraw) == 1
+    assert primitives_generated(gl, engine.redraw) == 1
+
+
+# ---------------------------------------------------------------- resize
+
+
+def _cameras(graph):
+    return [scene.get_camera() for scene in graph["scenes"]]
+
+
+def _graph(layout):
+    """Frames and scenes in one of a few arrangements; returns what a test needs to look at."""
+    shared_camera = tspy.Camera()
+    scenes = [tspy.Scene(), tspy.Scene(), tspy.Scene()]
+    scenes[2].set_camera(shared_camera)
+    frames = [tspy.Frame(), tspy.Frame()]
+    if layout == "no scenes":
+        return {"frames": frames[:1], "scenes": [], "scene": scenes}
+    if layout == "scene added twice":
+        frames[0].add_scene(scenes[0])
+        frames[0].add_scene(scenes[0])
+        return {"frames": frames[:1], "scenes": scenes[:1]}
+    if layout == "frame added twice":
+        frames[0].add_scene(scenes[0])
+        return {"frames": [frames[0], frames[0]], "scenes": scenes[:1]}
+    # two frames, a scene in both, and a camera shared with a third scene
+    frames[0].add_scene(scenes[0])
+    frames[0].add_scene(scenes[1])
+    frames[1].add_scene(scenes[1])
+    frames[1].add_scene(scenes[2])
+    scenes[0].set_camera(shared_camera)
+    return {"frames": frames, "scenes": scenes}
+
+
+@pytest.mark.parametrize("layout", ["no scenes", "scene added twice", "frame added twice", "two frames"])
+@pytest.mark.parametrize("through", ["Engine.resize", "Frame.resize"])
+@pytest.mark.parametrize("size", [(800, 600), (1, 1), (37, 3)])
+def test_resize_sets_viewport_and_every_scene_camera(gl, layout, through, size):
+    graph = _graph(layout)
+    if through == "Engine.resize":
+        engine_with(*graph["frames"]).resize(width=size[0], height=size[1])
+    else:
+        for frame in graph["frames"]:
+            frame.resize(*size)
+    assert list(gl.glGetIntegerv(gl.GL_VIEWPORT)) == [0, 0, *size]
+    assert [(c.width(), c.height()) for c in _cameras(graph)] == [size] * len(graph["scenes"])
+
+
+@pytest.mark.parametrize("args", [(-1, 10), (10, -1), (10.0, 10), ("10", 10), (None, 10)])
+@pytest.mark.parametrize("through", ["Engine", "Frame"])
+def test_resize_refuses_bad_sizes_and_touches_nothing(gl, args, through):
+    graph = _graph("scene added twice")
+    target = engine_with(*graph["frames"]) if through == "Engine" else graph["frames"][0]
+    with pytest.raises(TypeError):
+        target.resize(*args)
+    assert list(gl.glGetIntegerv(gl.GL_VIEWPORT)) == [0, 0, SURFACE_SIZE, SURFACE_SIZE]
+    assert [(c.width(), c.height()) for c in _cameras(graph)] == [(1, 1)]
+
+
+# ---------------------------------------------------------------- arguments and ownership
+
+
+@pytest.mark.parametrize("call", ["Frame.add_scene", "Engine.add_frame"])
+def test_none_is_refused_and_nothing_stored(gl, clip_program, call):
+    frame = frame_with(clip_triangle(clip_program, (1, 0, 0)))
+    engine = engine_with(frame)
+    target = frame if call == "Frame.add_scene" else engine
+    with pytest.raises(TypeError):
+        getattr(target, call.split(".")[1])(None)
+    assert primitives_generated(gl, engine.redraw) == 1
+    engine.resize(8, 8)
+    gl.glViewport(0, 0, SURFACE_SIZE, SURFACE_SIZE)
+
+
+@pytest.mark.parametrize("call, value", [("Frame.add_scene", "frame"), ("Engine.add_frame", "scene"),
+                                         ("Frame.set_background_color", "tuple"),
+                                         ("Frame.enable_depth_test", "text")])
+def test_wrong_types_are_refused(call, value):
+    owner = {"Frame": tspy.Frame, "Engine": tspy.Engine}[call.split(".")[0]]()
+    argument = {"frame": tspy.Frame(), "scene": tspy.Scene(), "tuple": (1.0, 0.0, 0.0), "text": "yes"}[value]
+    with pytest.raises(TypeError):
+        getattr(owner, call.split(".")[1])(argument)
+
+
+def test_frame_outlives_an_engine_that_held_it(gl, clip_program):
+    frame = frame_with(clip_triangle(clip_program, (1, 0, 0)))
+    engine = engine_with(frame)
+    del engine
+    gc.collect()
+    assert primitives_generated(gl, frame.draw) == 1
+
+
+@pytest.mark.parametrize(
+    "cls, method, docstring, signature",
+    [
+        ("Engine", "resize", "Resize render window", "(self: tspy.Engine, width: "),
+        ("Engine", "redraw", "Draw frame", "(self: tspy.Engine)"),
+        ("Engine", "add_frame", "Add frame to render window", "(self: tspy.Engine, frame: "),
+        ("Frame", "set_background_color", "Set background color", "(self: tspy.Frame, background color: tspy.Vec3)"),
+        ("Frame", "draw", "Draw frame", "(self: tspy.Frame)"),
+        ("Frame", "resize", "Resize frame", "(self: tspy.Frame, width: "),
+        ("Frame", "enable_depth_test", "Enable depth test for frame. Default: true",
+         "(self: tspy.Frame, is_enable: bool)"),
+        ("Frame", "add_scene", "Add scene to frame", "(self: tspy.Frame, scene: "),
+    ],
+)
+def test_docstrings_and_argument_names(cls, method, docstring, signature):
+    doc = getattr(getattr(tspy, cls), method).__doc__
+    assert doc.endswith("\n" + docstring + "\n")
+    assert signature in doc.splitlines()[0]
+    if method == "resize":
+        assert ", height: " in doc.splitlines()[0]
+
+
+def test_background_color_keyword_has_its_space(gl):
+    tspy.Frame().set_background_color(**{"background color": V(0, 0, 1)})
+    assert list(gl.glGetFloatv(gl.GL_COLOR_CLEAR_VALUE)) == pytest.approx([0, 0, 1, 1])

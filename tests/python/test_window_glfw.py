@@ -1,0 +1,111 @@
+"""The windowed example on a real X server (Xvfb): it draws the demo scene,
+follows window resizes, and its mouse callbacks orbit, pan and zoom."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from PIL import Image
+
+from conftest import ROOT
+from demo_checks import DEMO_CAMERA, mismatches
+
+EXAMPLE = os.path.join(ROOT, "examples", "window_glfw.py")
+
+
+@pytest.fixture(scope="module")
+def display():
+    """A display number of an Xvfb server started for these tests."""
+    if shutil.which("Xvfb") is None:
+        pytest.skip("Xvfb is not installed (scripts/setup.sh installs it)")
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                               "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        number = announced.readline().strip()  # written once the server accepts clients
+    if not number:
+        server.kill()
+        pytest.skip("Xvfb could not start: " + server.communicate()[1].decode(errors="replace")[-500:])
+    yield ":" + number
+    server.terminate()
+    server.wait(timeout=30)
+
+
+def x_env(display):
+    env = dict(os.environ)
+    env["DISPLAY"] = display
+    env.pop("WAYLAND_DISPLAY", None)
+    env["PYOPENGL_PLATFORM"] = "glx"  # glfw makes a GLX context on X
+    env["PYTHONPATH"] = os.pathsep.join([ROOT, os.path.join(ROOT, "examples"), os.path.join(ROOT, "tests", "python"),
+                                         env.get("PYTHONPATH", "")])
+    return env
+
+
+def run_driver(display, name):
+    result = subprocess.run([sys.executable, os.path.join(ROOT, "tests", "python", "window_driver.py"), name],
+                            capture_output=True, text=True, timeout=300, env=x_env(display), cwd=ROOT)
+    assert result.returncode == 0, result.stdout + result.stderr
+    return json.loads(result.stdout.splitlines()[-1])
+
+
+def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):
+    shot = tmp_path / "window.png"
+    result = subprocess.run([sys.executable, EXAMPLE, "--size", "320x240", "--frames", "5", "--screenshot",
+                             str(shot)], capture_output=True, text=True, timeout=300, env=x_env(display), cwd=ROOT)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == ["5 frames", str(shot)]
+    image = np.asarray(Image.open(shot).convert("RGB"))
+    assert image.shape == (240, 320, 3)
+    assert mismatches(image, *DEMO_CAMERA) == []
+
+
+def test_window_resize_reaches_the_engine(display):
+    assert run_driver(display, "resize") == {"viewport": [0, 0, 200, 150], "camera size": [200, 150],
+                                             "picture": [150, 200, 3], "mismatches": []}
+
+
+# What the controller must do with window_driver's input: a left drag of 300 px
+# turns 0.001 rad per pixel about the up vector around the look-at point; 300
+# right-drag events pan 0.001 each along the right vector; 31 wheel steps move
+# 0.01 × direction each.
+
+
+def rotate_about(vector, axis, angle):
+    """Rodrigues' rotation: right-handed, like the camera's quaternion."""
+    axis = np.asarray(axis) / np.linalg.norm(axis)
+    vector = np.asarray(vector, dtype=np.float64)
+    return (vector * np.cos(angle) + np.cross(axis, vector) * np.sin(angle)
+            + axis * (axis @ vector) * (1 - np.cos(angle)))
+
+
+def expected_orbit(before):
+    pos, look_at, up = (np.array(before[k]) for k in ("pos", "look_at", "up"))
+    return look_at + rotate_about(pos - look_at, up, 0.001 * 300), look_at
+
+
+def expected_pan(before):
+    right = np.cross(np.array(DEMO_CAMERA[1]), np.array(DEMO_CAMERA[2]))  # the camera's right vector
+    offset = 300 * 0.001 * right / np.linalg.norm(right)
+    return np.array(before["pos"]) + offset, np.array(before["look_at"]) + offset
+
+
+def expected_zoom(before):
+    direction = np.array(DEMO_CAMERA[1])  # the camera's direction vector, never changed by a zoom
+    return np.array(before["pos"]) + 31 * 0.01 * direction, np.array(before["look_at"])
+
+
+@pytest.mark.parametrize("action, expected", [("orbit", expected_orbit), ("pan", expected_pan),
+                                              ("zoom", expected_zoom)])
+def test_mouse_input_moves_the_camera_and_the_picture_follows(display, action, expected):
+    report = run_driver(display, action)
+    assert report["registered"]
+    position, look_at = expected(report["before"])
+    np.testing.assert_allclose(report["after"]["pos"], position, atol=2e-4)
+    np.testing.assert_allclose(report["after"]["look_at"], look_at, atol=2e-4)
+    assert report["changed pixels"] > 500
+    assert report["mismatches"] == []
