@@ -6,24 +6,16 @@ import os
 import subprocess
 import sys
 
-import numpy as np
 import pytest
-from PIL import Image
 
 from conftest import ROOT
-
-sys.path.insert(0, os.path.join(ROOT, "examples"))
-from demo_scene import BACKGROUND, BOX_COLOR, SPHERE_COLOR  # noqa: E402
+from demo_picture import assert_shows_demo_scene, load_rgb
 
 
 def run(command, **kwargs):
     result = subprocess.run([str(part) for part in command], capture_output=True, text=True, **kwargs)
     assert result.returncode == 0, f"{command}\n{result.stdout}\n{result.stderr}"
     return result.stdout
-
-
-def rgb(color):
-    return np.round(np.array(color) * 255)
 
 
 @pytest.mark.slow
@@ -51,11 +43,7 @@ def test_wheel_installs_into_a_fresh_venv_and_runs_the_demo(tmp_path):
     picture = tmp_path / "demo.png"
     run([python, os.path.join(ROOT, "examples", "demo.py"), picture, "--size", "160x120"], env=env, cwd=tmp_path,
         timeout=300)
-    pixels = np.asarray(Image.open(picture).convert("RGB")).astype(int)
-    assert pixels.shape == (120, 160, 3)
-    assert (np.abs(pixels[0, 0] - rgb(BACKGROUND)) <= 1).all()
-    for color in (SPHERE_COLOR, BOX_COLOR):
-        assert (np.abs(pixels - rgb(color)) <= 1).all(axis=-1).sum() > 100
+    assert_shows_demo_scene(load_rgb(picture), 160, 120)
 
     with open(os.path.join(ROOT, "bindings", "tspy.pyi")) as checked_in:
         stubs = checked_in.read()
