@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "bindings/indices.h"
 
@@ -58,6 +59,15 @@ py::buffer_info request_view(const array_arg& array, const std::string& what) {
     }
 }
 
+// The number of rows, which the engine counts in 32 bits.
+std::size_t checked_count(const py::buffer_info& view, const std::string& what, const char* rows) {
+    const auto count = static_cast<std::size_t>(view.shape[0]);
+    if (count > max_count)
+        throw py::value_error(what + " has " + std::to_string(count) + " " + rows + ", more than a buffer can hold (" +
+                              std::to_string(max_count) + ")");
+    return count;
+}
+
 bool aligned(const void* pointer, std::size_t alignment) {
     return reinterpret_cast<std::uintptr_t>(pointer) % alignment == 0;
 }
@@ -72,21 +82,15 @@ T load(const unsigned char* item, bool swapped) {
     return value;
 }
 
-std::int64_t load_signed(const unsigned char* item, py::ssize_t size, bool swapped) {
+// One integer item of `size` bytes, widened to 64 bits of the same signedness.
+template <typename Int64>
+Int64 load_integer(const unsigned char* item, py::ssize_t size, bool swapped) {
+    constexpr bool is_signed = std::is_signed<Int64>::value;
     switch (size) {
-    case 1: return load<std::int8_t>(item, swapped);
-    case 2: return load<std::int16_t>(item, swapped);
-    case 4: return load<std::int32_t>(item, swapped);
-    default: return load<std::int64_t>(item, swapped);
-    }
-}
-
-std::uint64_t load_unsigned(const unsigned char* item, py::ssize_t size, bool swapped) {
-    switch (size) {
-    case 1: return load<std::uint8_t>(item, swapped);
-    case 2: return load<std::uint16_t>(item, swapped);
-    case 4: return load<std::uint32_t>(item, swapped);
-    default: return load<std::uint64_t>(item, swapped);
+    case 1: return load<std::conditional_t<is_signed, std::int8_t, std::uint8_t>>(item, swapped);
+    case 2: return load<std::conditional_t<is_signed, std::int16_t, std::uint16_t>>(item, swapped);
+    case 4: return load<std::conditional_t<is_signed, std::int32_t, std::uint32_t>>(item, swapped);
+    default: return load<Int64>(item, swapped);
     }
 }
 
@@ -104,10 +108,7 @@ vec3_array read_vec3_array(const array_arg& array, const std::string& what) {
     if (!is_float32 && !is_float64)
         throw py::type_error(what + " must have float32 items (float64 is converted), got items of format '" +
                              view.format + "'");
-    const auto count = static_cast<std::size_t>(view.shape[0]);
-    if (count > max_count)
-        throw py::value_error(what + " has " + std::to_string(count) + " rows, more than a buffer can hold (" +
-                              std::to_string(max_count) + ")");
+    const std::size_t count = checked_count(view, what, "rows");
     out.count = count;
     if (count == 0) return out;
 
@@ -129,7 +130,8 @@ vec3_array read_vec3_array(const array_arg& array, const std::string& what) {
         const unsigned char* first = base + static_cast<py::ssize_t>(i) * row;
         for (py::ssize_t c = 0; c < 3; ++c) {
             const unsigned char* at = first + c * column;
-            *packed++ = is_float32 ? load<float>(at, item.swapped) : static_cast<float>(load<double>(at, item.swapped));
+            *packed++ =
+                is_float32 ? load<float>(at, item.swapped) : static_cast<float>(load<double>(at, item.swapped));
         }
     }
     out.data = out.packed.data();
@@ -152,10 +154,7 @@ index_array read_index_array(const array_arg& array, unsigned int vertices_numbe
                              " must have unsigned 32-bit integer items (other integer types are converted when "
                              "every value fits), got items of format '" +
                              view.format + "'");
-    const auto count = static_cast<std::size_t>(view.shape[0]);
-    if (count > max_count)
-        throw py::value_error(what + " has " + std::to_string(count) + " entries, more than a buffer can hold (" +
-                              std::to_string(max_count) + ")");
+    const std::size_t count = checked_count(view, what, "entries");
     out.count = count;
     if (count == 0) return out;
 
@@ -170,21 +169,18 @@ index_array read_index_array(const array_arg& array, unsigned int vertices_numbe
     out.packed.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char* at = base + static_cast<py::ssize_t>(i) * step;
-        bool fits = false;
-        std::string text;
+        std::string too_large;  // the value's text when it does not fit
         if (is_signed) {
-            const std::int64_t value = load_signed(at, size, item.swapped);
-            fits = value >= 0 && static_cast<std::uint64_t>(value) <= max_count;
+            const std::int64_t value = load_integer<std::int64_t>(at, size, item.swapped);
+            if (value < 0 || static_cast<std::uint64_t>(value) > max_count) too_large = std::to_string(value);
             out.packed[i] = static_cast<unsigned int>(value);
-            if (!fits) text = std::to_string(value);
         } else {
-            const std::uint64_t value = load_unsigned(at, size, item.swapped);
-            fits = value <= max_count;
+            const std::uint64_t value = load_integer<std::uint64_t>(at, size, item.swapped);
+            if (value > max_count) too_large = std::to_string(value);
             out.packed[i] = static_cast<unsigned int>(value);
-            if (!fits) text = std::to_string(value);
         }
-        if (!fits)
-            throw py::value_error("index " + text + " at position " + std::to_string(i) +
+        if (!too_large.empty())
+            throw py::value_error("index " + too_large + " at position " + std::to_string(i) +
                                   " does not fit in an unsigned 32-bit integer");
     }
     out.data = out.packed.data();

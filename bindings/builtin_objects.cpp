@@ -32,7 +32,8 @@ void bind_builtin_objects(py::module_& m) {
     py::class_<builtin_objects_t>(m, "BuiltinObjects")
         .def_static("point", &builtin_objects_t::point, py::arg("position"), py::arg("color"),
                     py::arg("shader_prog") = py::none())
-        .def_static("triangle", py::overload_cast<const vec3_list&, const vec3&, const program&>(&builtin_objects_t::triangle),
+        .def_static("triangle",
+                    py::overload_cast<const vec3_list&, const vec3&, const program&>(&builtin_objects_t::triangle),
                     py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
         .def_static(
             "triangle",
