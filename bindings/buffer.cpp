@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "bindings/arrays.h"
 #include "bindings/bindings.h"
 #include "bindings/indices.h"
 #include "engine/buffer.h"
@@ -15,6 +16,14 @@ namespace py = pybind11;
 
 namespace tspy {
 
+namespace {
+void check_vector_count(std::size_t vertices, std::size_t vectors) {
+    if (vectors < vertices)
+        throw py::value_error("Buffer() needs a vector for every vertex: got " + std::to_string(vectors) +
+                              " vectors for " + std::to_string(vertices) + " vertices");
+}
+}  // namespace
+
 void bind_buffer(py::module_& m) {
     using TS::buffer_t;
     using vec3_list = std::vector<glm::vec3>;
@@ -22,11 +31,23 @@ void bind_buffer(py::module_& m) {
         .def(py::init<const vec3_list&>())
         .def(py::init<const vec3_list&, const glm::vec3&>())
         .def(py::init([](const vec3_list& vertices, const vec3_list& vectors, const glm::vec3& color) {
-            if (vectors.size() < vertices.size())
-                throw py::value_error("Buffer() needs a vector for every vertex: got " +
-                                      std::to_string(vectors.size()) + " vectors for " +
-                                      std::to_string(vertices.size()) + " vertices");
+            check_vector_count(vertices.size(), vectors.size());
             return std::make_shared<buffer_t>(vertices, vectors, color);
+        }))
+        // The same three from arrays, after the list forms so that those resolve as before.
+        .def(py::init([](const array_arg& vertices) {
+            const vec3_array v = read_vec3_array(vertices, "Buffer(): vertices");
+            return std::make_shared<buffer_t>(v.data, v.count, v.stride);
+        }))
+        .def(py::init([](const array_arg& vertices, const glm::vec3& color) {
+            const vec3_array v = read_vec3_array(vertices, "Buffer(): vertices");
+            return std::make_shared<buffer_t>(v.data, v.count, v.stride, color);
+        }))
+        .def(py::init([](const array_arg& vertices, const array_arg& vectors, const glm::vec3& color) {
+            const vec3_array v = read_vec3_array(vertices, "Buffer(): vertices");
+            const vec3_array n = read_vec3_array(vectors, "Buffer(): vectors");
+            check_vector_count(v.count, n.count);
+            return std::make_shared<buffer_t>(v.data, v.count, v.stride, n.data, n.stride, color);
         }))
         .def("enable_vertex_attribs", &buffer_t::enable_vertex_attribs, "Enable vertex attributes")
         .def("disable_vertex_attribs", &buffer_t::disable_vertex_attribs, "Disable vertex attributes")
@@ -37,6 +58,13 @@ void bind_buffer(py::module_& m) {
             [](buffer_t& buffer, const std::vector<unsigned int>& indices) {
                 check_indices(indices.data(), indices.size(), buffer.vertices_number());
                 buffer.add_index_buffer(indices);
+            },
+            "Add index buffer", py::arg("indices"))
+        .def(
+            "add_index_buffer",
+            [](buffer_t& buffer, const array_arg& indices) {
+                const index_array checked = read_index_array(indices, buffer.vertices_number());
+                buffer.add_index_buffer(checked.data, checked.count);
             },
             "Add index buffer", py::arg("indices"))
         .def("have_idx_buffer", &buffer_t::have_idx_buffer, "Is buffer contains index buffer")

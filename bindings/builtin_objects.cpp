@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,8 +7,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "bindings/arrays.h"
 #include "bindings/bindings.h"
 #include "bindings/indices.h"
+#include "engine/buffer.h"
 #include "engine/builtin_objects.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
@@ -15,6 +18,14 @@
 namespace py = pybind11;
 
 namespace tspy {
+
+namespace {
+// Fewer than four corners would leave the constant indices pointing past the vertices.
+void check_corner_count(std::size_t corners) {
+    const auto& indices = TS::builtin_objects_t::quad_indices();
+    check_indices(indices.data(), indices.size(), static_cast<unsigned int>(corners));
+}
+}  // namespace
 
 void bind_builtin_objects(py::module_& m) {
     using TS::builtin_objects_t;
@@ -24,18 +35,23 @@ void bind_builtin_objects(py::module_& m) {
     py::class_<builtin_objects_t>(m, "BuiltinObjects")
         .def_static("point", &builtin_objects_t::point, py::arg("position"), py::arg("color"),
                     py::arg("shader_prog") = py::none())
-        .def_static("triangle", &builtin_objects_t::triangle, py::arg("vertices"), py::arg("color"),
-                    py::arg("shader_prog") = py::none())
+        .def_static("triangle",
+                    py::overload_cast<const vec3_list&, const vec3&, const program&>(&builtin_objects_t::triangle),
+                    py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
+        .def_static(
+            "triangle",
+            [](const array_arg& vertices, const vec3& color, const program& shader_prog) {
+                const vec3_array v = read_vec3_array(vertices, "BuiltinObjects.triangle(): vertices");
+                return builtin_objects_t::triangle(std::make_shared<TS::buffer_t>(v.data, v.count, v.stride, color),
+                                                   shader_prog);
+            },
+            py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
         .def_static(
             "sphere",
             [](const vec3& center, float radius, const vec3& color, unsigned int detalisation,
                const program& shader_prog) {
                 if (detalisation == 0)
                     throw py::value_error("detalisation must be at least 1 (1 gives the plain icosahedron)");
-                if (detalisation > builtin_objects_t::max_sphere_detalisation)
-                    throw py::value_error("detalisation " + std::to_string(detalisation) +
-                                          " gives more vertices than 32-bit indices can address: at most " +
-                                          std::to_string(builtin_objects_t::max_sphere_detalisation));
                 return builtin_objects_t::sphere(center, radius, color, detalisation, shader_prog);
             },
             py::arg("center"), py::arg("radius"), py::arg("color"), py::arg("detalisation"),
@@ -43,16 +59,32 @@ void bind_builtin_objects(py::module_& m) {
         .def_static(
             "quad",
             [](const vec3_list& vertices, const vec3& color, const program& shader_prog) {
-                // Fewer than four corners would leave the constant indices pointing past the vertices.
-                const auto& indices = builtin_objects_t::quad_indices();
-                check_indices(indices.data(), indices.size(), static_cast<unsigned int>(vertices.size()));
+                check_corner_count(vertices.size());
                 return builtin_objects_t::quad(vertices, color, shader_prog);
+            },
+            py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
+        .def_static(
+            "quad",
+            [](const array_arg& vertices, const vec3& color, const program& shader_prog) {
+                const vec3_array v = read_vec3_array(vertices, "BuiltinObjects.quad(): vertices");
+                check_corner_count(v.count);
+                return builtin_objects_t::quad(std::make_shared<TS::buffer_t>(v.data, v.count, v.stride, color),
+                                               shader_prog);
             },
             py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
         .def_static("box", &builtin_objects_t::box, py::arg("center"), py::arg("up"), py::arg("right"),
                     py::arg("forward"), py::arg("color"), py::arg("shader_prog") = py::none())
-        .def_static("point_cloud", &builtin_objects_t::point_cloud, py::arg("positions"), py::arg("color"),
-                    py::arg("shader_prog") = py::none())
+        .def_static("point_cloud",
+                    py::overload_cast<const vec3_list&, const vec3&, const program&>(&builtin_objects_t::point_cloud),
+                    py::arg("positions"), py::arg("color"), py::arg("shader_prog") = py::none())
+        .def_static(
+            "point_cloud",
+            [](const array_arg& positions, const vec3& color, const program& shader_prog) {
+                const vec3_array p = read_vec3_array(positions, "BuiltinObjects.point_cloud(): positions");
+                return builtin_objects_t::point_cloud(
+                    std::make_shared<TS::buffer_t>(p.data, p.count, p.stride, color), shader_prog);
+            },
+            py::arg("positions"), py::arg("color"), py::arg("shader_prog") = py::none())
         .def_static("line", &builtin_objects_t::line, py::arg("v0"), py::arg("v1"), py::arg("color"),
                     py::arg("shader_prog") = py::none());
 }

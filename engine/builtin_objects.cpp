@@ -177,7 +177,12 @@ std::shared_ptr<object_t> builtin_objects_t::point(const glm::vec3& position, co
 
 std::shared_ptr<object_t> builtin_objects_t::triangle(const std::vector<glm::vec3>& vertices, const glm::vec3& color,
                                                       const std::shared_ptr<shader_prog_t>& shader_prog) {
-    auto object = make_object(std::make_shared<buffer_t>(vertices, color), shader_prog);
+    return triangle(std::make_shared<buffer_t>(vertices, color), shader_prog);
+}
+
+std::shared_ptr<object_t> builtin_objects_t::triangle(const std::shared_ptr<buffer_t>& buffer,
+                                                      const std::shared_ptr<shader_prog_t>& shader_prog) {
+    auto object = make_object(buffer, shader_prog);
     object->set_drawing_style(object_t::DS_triangles);
     return object;
 }
@@ -200,7 +205,11 @@ std::shared_ptr<object_t> builtin_objects_t::sphere(const glm::vec3& center, flo
 
 std::shared_ptr<object_t> builtin_objects_t::quad(const std::vector<glm::vec3>& vertices, const glm::vec3& color,
                                                   const std::shared_ptr<shader_prog_t>& shader_prog) {
-    auto buffer = std::make_shared<buffer_t>(vertices, color);
+    return quad(std::make_shared<buffer_t>(vertices, color), shader_prog);
+}
+
+std::shared_ptr<object_t> builtin_objects_t::quad(const std::shared_ptr<buffer_t>& buffer,
+                                                  const std::shared_ptr<shader_prog_t>& shader_prog) {
     buffer->add_index_buffer(quad_indices());
     auto object = make_object(buffer, shader_prog);
     object->set_drawing_style(object_t::DS_triangles);
@@ -220,7 +229,12 @@ std::shared_ptr<object_t> builtin_objects_t::box(const glm::vec3& center, const 
 std::shared_ptr<object_t> builtin_objects_t::point_cloud(const std::vector<glm::vec3>& positions,
                                                          const glm::vec3& color,
                                                          const std::shared_ptr<shader_prog_t>& shader_prog) {
-    auto object = make_object(std::make_shared<buffer_t>(positions, color), shader_prog);
+    return point_cloud(std::make_shared<buffer_t>(positions, color), shader_prog);
+}
+
+std::shared_ptr<object_t> builtin_objects_t::point_cloud(const std::shared_ptr<buffer_t>& buffer,
+                                                         const std::shared_ptr<shader_prog_t>& shader_prog) {
+    auto object = make_object(buffer, shader_prog);
     object->set_drawing_style(object_t::DS_points);
     return object;
 }

@@ -32,6 +32,16 @@ public:
     static std::shared_ptr<object_t> line(const glm::vec3& v0, const glm::vec3& v1, const glm::vec3& color,
                                           const std::shared_ptr<shader_prog_t>& shader_prog);
 
+    // The same three factories over a buffer the caller has already built from
+    // positions and one colour, so positions can be uploaded straight from an
+    // array of the caller's own.
+    static std::shared_ptr<object_t> triangle(const std::shared_ptr<buffer_t>& buffer,
+                                              const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> quad(const std::shared_ptr<buffer_t>& buffer,
+                                          const std::shared_ptr<shader_prog_t>& shader_prog);
+    static std::shared_ptr<object_t> point_cloud(const std::shared_ptr<buffer_t>& buffer,
+                                                 const std::shared_ptr<shader_prog_t>& shader_prog);
+
     // An object of a buffer with the caller's program, or with a new default one.
     static std::shared_ptr<object_t> make_object(const std::shared_ptr<buffer_t>& buffer,
                                                  const std::shared_ptr<shader_prog_t>& shader_prog);

@@ -6,6 +6,7 @@
 import argparse
 import os
 import sys
+from typing import Any, List, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
@@ -17,7 +18,7 @@ from PIL import Image  # noqa: E402
 from hosts.egl_headless import HeadlessContext  # noqa: E402
 
 
-def render(width, height):
+def render(width: int, height: int) -> "np.ndarray[Any, np.dtype[np.uint8]]":
     """Returns the demo picture as an array of shape (height, width, 3), top row first."""
     context = HeadlessContext(width, height)
     try:
@@ -36,7 +37,7 @@ def render(width, height):
         context.destroy()
 
 
-def main(argv=None):
+def main(argv: Optional[List[str]] = None) -> None:
     os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output", nargs="?", default="demo.png")

@@ -5,6 +5,8 @@ callback, plus one triangle with a program of its own whose uniforms a Python
 callback sets.
 """
 
+from typing import List
+
 import tspy
 
 V = tspy.Vec3
@@ -49,7 +51,7 @@ FLAG = [(-0.5, 0.9, 2.6), (0.5, 0.9, 2.6), (0.0, 1.7, 2.6)]
 class DemoScene:
     """Everything the demo draws, kept alive together."""
 
-    def __init__(self, engine):
+    def __init__(self, engine: tspy.Engine) -> None:
         self.engine = engine
         self.frame = tspy.Frame()
         self.frame.set_background_color(V(*BACKGROUND))
@@ -61,7 +63,7 @@ class DemoScene:
 
         shared = tspy.ShaderProg.create_default()
         B = tspy.BuiltinObjects
-        self.objects = [
+        self.objects: List[tspy.Object] = [
             B.quad([V(-3, FLOOR_Y, -1), V(3, FLOOR_Y, -1), V(3, FLOOR_Y, 3.5), V(-3, FLOOR_Y, 3.5)], V(*FLOOR_COLOR),
                    shared),
             B.sphere(V(*SPHERE_CENTER), 0.7, V(*SPHERE_COLOR), 4, shared),
@@ -83,12 +85,12 @@ class DemoScene:
         self.flag.set_uniforms_callback(self._set_flag_uniforms)
         self.scene.add_object(self.flag)
 
-    def _set_flag_uniforms(self, program):
+    def _set_flag_uniforms(self, program: tspy.ShaderProg) -> None:
         program.uniform_variable("mvp").set(self.camera.model_view_projection_matrix())
         program.uniform_variable("tint").set(self.tint)
 
-    def resize(self, width, height):
+    def resize(self, width: int, height: int) -> None:
         self.engine.resize(width, height)
 
-    def draw(self):
+    def draw(self) -> None:
         self.engine.redraw()

@@ -6,6 +6,8 @@ and no display server is needed. Only ctypes and the system's libEGL are used.
 
 import ctypes
 import ctypes.util
+from types import TracebackType
+from typing import Optional, Type
 
 EGL_PLATFORM_SURFACELESS_MESA = 0x31DD
 EGL_NONE = 0x3038
@@ -32,7 +34,7 @@ class EGLError(RuntimeError):
     pass
 
 
-def _load_egl():
+def _load_egl() -> ctypes.CDLL:
     name = ctypes.util.find_library("EGL") or "libEGL.so.1"
     egl = ctypes.CDLL(name)
     vp = ctypes.c_void_p
@@ -55,7 +57,7 @@ def _load_egl():
     return egl
 
 
-def _attribs(*pairs):
+def _attribs(*pairs: int) -> "ctypes.Array[ctypes.c_int]":
     values = list(pairs) + [EGL_NONE]
     return (ctypes.c_int * len(values))(*values)
 
@@ -63,7 +65,7 @@ def _attribs(*pairs):
 class HeadlessContext:
     """An EGL pbuffer context of `width` × `height` pixels, current once made."""
 
-    def __init__(self, width=64, height=64, core=True):
+    def __init__(self, width: int = 64, height: int = 64, core: bool = True) -> None:
         self.width, self.height = width, height
         egl = self._egl = _load_egl()
         get_platform_display = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p,
@@ -95,25 +97,26 @@ class HeadlessContext:
             raise EGLError(f"eglCreateContext (OpenGL 4.5) failed: 0x{egl.eglGetError():x}")
         self.make_current()
 
-    def make_current(self):
+    def make_current(self) -> None:
         if not self._egl.eglMakeCurrent(self.display, self.surface, self.surface, self.context):
             raise EGLError(f"eglMakeCurrent failed: 0x{self._egl.eglGetError():x}")
 
-    def release_current(self):
+    def release_current(self) -> None:
         self._egl.eglMakeCurrent(self.display, None, None, None)
 
-    def is_current(self):
-        return self._egl.eglGetCurrentContext() == self.context
+    def is_current(self) -> bool:
+        return bool(self._egl.eglGetCurrentContext() == self.context)
 
-    def destroy(self):
+    def destroy(self) -> None:
         if self.context:
             self.release_current()
             self._egl.eglDestroyContext(self.display, self.context)
             self._egl.eglDestroySurface(self.display, self.surface)
             self.context = self.surface = None
 
-    def __enter__(self):
+    def __enter__(self) -> "HeadlessContext":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type: Optional[Type[BaseException]], exc: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> None:
         self.destroy()

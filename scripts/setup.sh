@@ -6,9 +6,12 @@ cd "$(dirname "$0")/.."
 
 PYTHON=${PYTHON:-python3}
 APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglew-dev libegl-dev libgl-dev libegl-mesa0
-              libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6 libxinerama1)
-PY_PACKAGES=(scikit-build-core pybind11 pytest numpy Pillow PyOpenGL glfw hypothesis moderngl)
-PY_MODULES=(scikit_build_core pybind11 pytest numpy PIL OpenGL glfw hypothesis moderngl)
+              libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6
+              libxinerama1)
+PY_PACKAGES=(scikit-build-core pybind11 pytest numpy Pillow PyOpenGL glfw hypothesis moderngl
+             pybind11-stubgen==3.0.0 mypy pygame)
+PY_MODULES=(scikit_build_core pybind11 pytest numpy PIL OpenGL glfw hypothesis moderngl
+            pybind11_stubgen mypy pygame)
 
 missing=()
 for package in "${APT_PACKAGES[@]}"; do
@@ -32,7 +35,7 @@ fi
 
 # Rebuild only when a source of the module changed since the last install.
 stamp=build/.tspy-installed
-sources_hash=$(cat CMakeLists.txt pyproject.toml engine/CMakeLists.txt bindings/CMakeLists.txt \
+sources_hash=$(cat CMakeLists.txt pyproject.toml engine/CMakeLists.txt bindings/CMakeLists.txt bindings/tspy.pyi \
   $(find engine bindings -name '*.h' -o -name '*.cpp' | sort) | sha256sum | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sources_hash" ] && "$PYTHON" -c "import tspy" 2>/dev/null; then
   exit 0

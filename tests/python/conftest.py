@@ -23,6 +23,8 @@ SURFACE_SIZE = 64
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "gl_error_expected: the test provokes GL errors on purpose")
+    config.addinivalue_line("markers", "slow: builds or installs a package; part of the normal run, "
+                                       "deselect with -m 'not slow'")
 
 
 @pytest.fixture(scope="session")

@@ -1,0 +1,113 @@
+"""Upload benchmark: 1,000,000 vertices with one colour into a tspy.Buffer, from
+a float32 numpy array and from a list of Vec3, beside a C++ baseline that fills
+the same interleaved records by hand and calls glBufferData.
+
+    python3 benchmarks/upload.py [--vertices N] [--repetitions R]
+
+Builds what it runs (Release, in build/bench) on the first call, then prints
+the median of R runs of each path and its ratio to the baseline.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "bench")
+
+
+def build():
+    import pybind11
+
+    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
+                        f"-Dpybind11_DIR={pybind11.get_cmake_dir()}", f"-DPython_EXECUTABLE={sys.executable}"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "--target", "tspy", "upload_baseline"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def baseline_ms(vertices, repetitions):
+    result = subprocess.run([os.path.join(BUILD, "benchmarks", "upload_baseline"), str(vertices), str(repetitions)],
+                            check=True, capture_output=True, text=True)
+    return float(result.stdout)
+
+
+def median_ms(call, repetitions, finish):
+    call()  # warm-up
+    times = []
+    for _ in range(repetitions):
+        start = time.perf_counter()
+        result = call()
+        finish()
+        times.append((time.perf_counter() - start) * 1000.0)
+        del result
+    return statistics.median(times)
+
+
+def python_paths(vertices, repetitions):
+    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
+    sys.path.insert(0, os.path.join(BUILD, "bindings"))
+    sys.path.insert(0, ROOT)
+    import numpy as np
+    from OpenGL import GL
+
+    from hosts.egl_headless import HeadlessContext
+    import tspy
+
+    assert os.path.dirname(tspy.__file__) == os.path.join(BUILD, "bindings"), tspy.__file__
+    context = HeadlessContext(1, 1)
+    try:
+        tspy.Engine()
+        positions = np.random.default_rng(7).uniform(-1.0, 1.0, (vertices, 3)).astype(np.float32)
+        positions64 = positions.astype(np.float64)
+        vec3s = [tspy.Vec3(*row) for row in positions.tolist()]
+        color = tspy.Vec3(0.2, 0.6, 1.0)
+
+        def conversion_only():
+            # The list is converted in full, then the call is refused before any GL work.
+            try:
+                tspy.Buffer(vec3s, [], color)
+            except ValueError:
+                return None
+            raise AssertionError("Buffer() took too few vectors")
+
+        return {
+            "Buffer(float32 array, color)": median_ms(lambda: tspy.Buffer(positions, color), repetitions,
+                                                      GL.glFinish),
+            "Buffer(float64 array, color)": median_ms(lambda: tspy.Buffer(positions64, color), repetitions,
+                                                      GL.glFinish),
+            "Buffer(list of Vec3, color)": median_ms(lambda: tspy.Buffer(vec3s, color), repetitions, GL.glFinish),
+            "  of which converting the list": median_ms(conversion_only, repetitions, lambda: None),
+        }
+    finally:
+        context.destroy()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--vertices", type=int, default=1_000_000)
+    parser.add_argument("--repetitions", type=int, default=7)
+    args = parser.parse_args()
+
+    build()
+    base = baseline_ms(args.vertices, args.repetitions)
+    paths = python_paths(args.vertices, args.repetitions)
+
+    print(f"Upload of {args.vertices:,} vertices with one colour (24-byte records), "
+          f"median of {args.repetitions} runs")
+    print(f"{'path':<44}{'ms':>10}{'x baseline':>12}")
+    print(f"{'C++: fill records + glBufferData':<44}{base:>10.2f}{1.0:>12.2f}")
+    for name, ms in paths.items():
+        print(f"{name:<44}{ms:>10.2f}{ms / base:>12.2f}")
+    per_vertex = paths["  of which converting the list"] / args.vertices * 1e6
+    print(f"The list is converted element by element into a std::vector<glm::vec3> before the upload starts: "
+          f"{per_vertex:.0f} ns per Vec3.")
+
+
+if __name__ == "__main__":
+    main()
