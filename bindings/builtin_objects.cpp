@@ -52,6 +52,10 @@ void bind_builtin_objects(py::module_& m) {
                const program& shader_prog) {
                 if (detalisation == 0)
                     throw py::value_error("detalisation must be at least 1 (1 gives the plain icosahedron)");
+                if (detalisation > builtin_objects_t::max_sphere_detalisation)
+                    throw py::value_error("detalisation " + std::to_string(detalisation) +
+                                          " gives more vertices than 32-bit indices can address: at most " +
+                                          std::to_string(builtin_objects_t::max_sphere_detalisation));
                 return builtin_objects_t::sphere(center, radius, color, detalisation, shader_prog);
             },
             py::arg("center"), py::arg("radius"), py::arg("color"), py::arg("detalisation"),

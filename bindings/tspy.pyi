@@ -54,6 +54,9 @@ class Mat4:
     pass
 class Engine:
     __version__: typing.ClassVar[str] = 'No version defined'
+    """
+    Version of the build
+    """
     def __init__(self) -> None:
         ...
     def add_frame(self, frame: Frame) -> None:

@@ -373,8 +373,10 @@ def test_factories_are_static_methods_in_registration_order():
 
 @pytest.mark.parametrize("factory", FACTORIES)
 def test_argument_names_only_shader_prog_defaults_to_none_and_no_docstring(factory):
-    doc = getattr(B, factory).__doc__.strip()
-    assert "\n" not in doc  # the signature line only
+    # The list form is the first overload; factories that also take arrays list it as "1. ...".
+    lines = [line for line in getattr(B, factory).__doc__.strip().splitlines() if line]
+    doc = lines[2][3:] if lines[1:2] == ["Overloaded function."] else lines[0]
+    assert all(line.startswith(("1. ", "2. ")) for line in lines[2:])  # signatures only, no docstring
     parameters = re.match(rf"{factory}\((.*)\) -> tspy\.Object$", doc).group(1).split(", ")
     assert [p.split(":")[0] for p in parameters] == SIGNATURES[factory]
     assert [p for p in parameters if "=" in p] == ["shader_prog: tspy.ShaderProg = None"]
