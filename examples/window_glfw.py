@@ -12,6 +12,7 @@ import argparse
 import gc
 import os
 import sys
+from typing import Any, List, Optional, Tuple
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
@@ -19,13 +20,14 @@ sys.path.insert(0, HERE)
 
 import glfw  # noqa: E402
 import numpy as np  # noqa: E402
+import numpy.typing as npt  # noqa: E402
 
 
 class Viewer:
     """One window with a GL 4.5 core context, the engine drawing the demo scene,
     and the window's input forwarded to a mouse camera controller."""
 
-    def __init__(self, width, height, title="Tessor"):
+    def __init__(self, width: int, height: int, title: str = "Tessor") -> None:
         if not glfw.init():
             raise RuntimeError("glfw could not be initialised (is there a display?)")
         glfw.window_hint(glfw.CONTEXT_VERSION_MAJOR, 4)
@@ -50,7 +52,8 @@ class Viewer:
 
         # glfw reports no position with a button event: the press happens where
         # the cursor was last reported.
-        self.cursor = tuple(int(c) for c in glfw.get_cursor_pos(self.window))
+        x, y = glfw.get_cursor_pos(self.window)
+        self.cursor: Tuple[int, int] = (int(x), int(y))
         self.scroll_rest = 0.0
         glfw.set_framebuffer_size_callback(self.window, self.on_framebuffer_size)
         glfw.set_mouse_button_callback(self.window, self.on_mouse_button)
@@ -59,21 +62,21 @@ class Viewer:
 
     # -- glfw callbacks
 
-    def on_framebuffer_size(self, window, width, height):
+    def on_framebuffer_size(self, window: Any, width: int, height: int) -> None:
         if width > 0 and height > 0:  # a minimised window reports 0 × 0
             self.engine.resize(width, height)
 
-    def on_mouse_button(self, window, button, action, mods):
+    def on_mouse_button(self, window: Any, button: int, action: int, mods: int) -> None:
         if button not in (glfw.MOUSE_BUTTON_LEFT, glfw.MOUSE_BUTTON_RIGHT) or action == glfw.REPEAT:
             return
         self.controller.process_mouse_press(self.cursor[0], self.cursor[1], button == glfw.MOUSE_BUTTON_LEFT,
                                             action == glfw.PRESS)
 
-    def on_cursor_pos(self, window, x, y):
+    def on_cursor_pos(self, window: Any, x: float, y: float) -> None:
         self.cursor = (int(x), int(y))
         self.controller.process_cursore_movement(*self.cursor)
 
-    def on_scroll(self, window, x_offset, y_offset):
+    def on_scroll(self, window: Any, x_offset: float, y_offset: float) -> None:
         # Touchpads scroll in fractions of a step: keep the rest for the next event.
         self.scroll_rest += y_offset
         steps = int(self.scroll_rest)
@@ -83,10 +86,10 @@ class Viewer:
 
     # -- drawing
 
-    def draw(self):
+    def draw(self) -> None:
         self.engine.redraw()
 
-    def read_pixels(self):
+    def read_pixels(self) -> npt.NDArray[np.uint8]:
         """The picture just drawn (before the swap), RGB with the top row first."""
         from OpenGL import GL
 
@@ -95,10 +98,10 @@ class Viewer:
         data = GL.glReadPixels(0, 0, width, height, GL.GL_RGB, GL.GL_UNSIGNED_BYTE)
         return np.flipud(np.frombuffer(data, dtype=np.uint8).reshape(height, width, 3)).copy()
 
-    def run(self, frames=None, screenshot=None):
+    def run(self, frames: Optional[int] = None, screenshot: Optional[str] = None) -> int:
         """Draws until the window is closed, or for `frames` frames; returns the frame count."""
         drawn = 0
-        last = None
+        last: Optional[npt.NDArray[np.uint8]] = None
         while not glfw.window_should_close(self.window) and (frames is None or drawn < frames):
             glfw.poll_events()
             self.draw()
@@ -115,15 +118,15 @@ class Viewer:
             Image.fromarray(last, "RGB").save(screenshot)
         return drawn
 
-    def close(self):
+    def close(self) -> None:
         # The engine's GL objects must go while their context is still current.
-        self.controller = self.camera = self.demo = self.engine = None
+        del self.controller, self.camera, self.demo, self.engine
         gc.collect()  # the demo's callback refers back to the demo
         glfw.destroy_window(self.window)
         glfw.terminate()
 
 
-def main(argv=None):
+def main(argv: Optional[List[str]] = None) -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--size", default="800x600", help="WIDTHxHEIGHT of the window")
     parser.add_argument("--frames", type=int, default=None, help="stop after this many frames")
