@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings/bindings.h"
+#include "bindings/cycles.h"
 #include "engine/frame.h"
 #include "engine/tessor.h"
 
@@ -34,7 +35,7 @@ void keep_version_doc(py::class_<TS::tessor_t>& cls) {
 }  // namespace
 
 void bind_engine(py::module_& m) {
-    py::class_<TS::tessor_t> cls(m, "Engine");
+    py::class_<TS::tessor_t> cls(m, "Engine", collectable_engine());
     cls
         .def(py::init<>())
         .def("resize", &TS::tessor_t::resize, "Resize render window", py::arg("width"), py::arg("height"))

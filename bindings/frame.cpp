@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings/bindings.h"
+#include "bindings/cycles.h"
 #include "engine/frame.h"
 #include "engine/scene.h"
 
@@ -11,7 +12,7 @@ namespace py = pybind11;
 namespace tspy {
 
 void bind_frame(py::module_& m) {
-    py::class_<TS::frame_t, std::shared_ptr<TS::frame_t>>(m, "Frame")
+    py::class_<TS::frame_t, std::shared_ptr<TS::frame_t>>(m, "Frame", collectable_frame())
         .def(py::init<>())
         .def("set_background_color", &TS::frame_t::set_background_color, "Set background color",
              py::arg("background color"))

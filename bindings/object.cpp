@@ -4,6 +4,7 @@
 
 #include "bindings/bindings.h"
 #include "bindings/conversions.h"
+#include "bindings/cycles.h"
 #include "engine/buffer.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
@@ -14,7 +15,7 @@ namespace tspy {
 
 void bind_object(py::module_& m) {
     using TS::object_t;
-    py::class_<object_t, std::shared_ptr<object_t>> object(m, "Object");
+    py::class_<object_t, std::shared_ptr<object_t>> object(m, "Object", collectable_object());
     object
         .def(py::init([](const std::shared_ptr<TS::buffer_t>& buffer) {
             if (!buffer) throw py::type_error("Object() needs a Buffer, not None");

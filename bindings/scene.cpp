@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings/bindings.h"
+#include "bindings/cycles.h"
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/scene.h"
@@ -12,7 +13,7 @@ namespace py = pybind11;
 namespace tspy {
 
 void bind_scene(py::module_& m) {
-    py::class_<TS::scene_t, std::shared_ptr<TS::scene_t>>(m, "Scene")
+    py::class_<TS::scene_t, std::shared_ptr<TS::scene_t>>(m, "Scene", collectable_scene())
         .def(py::init<>())
         .def(
             "add_object",

@@ -20,6 +20,7 @@ public:
     // Sets the context's clear colour at once (alpha 1); the colour is shared by all frames.
     void set_background_color(const glm::vec3& color);
     void add_scene(const std::shared_ptr<scene_t>& scene);
+    const std::vector<std::shared_ptr<scene_t>>& get_scenes() const { return scenes; }
 
 private:
     std::vector<std::shared_ptr<scene_t>> scenes;

@@ -21,6 +21,7 @@ public:
     void draw();
     std::shared_ptr<camera_t> get_camera() const;
     void set_camera(const std::shared_ptr<camera_t>& camera);
+    const std::vector<std::shared_ptr<object_t>>& get_objects() const { return objects; }
 
 private:
     struct default_uniforms_callback;

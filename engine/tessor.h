@@ -18,6 +18,7 @@ public:
     void resize(unsigned int width, unsigned int height);
     void redraw();
     void add_frame(const std::shared_ptr<frame_t>& frame);
+    const std::vector<std::shared_ptr<frame_t>>& get_frames() const { return frames; }
 
     // The build's version text ("No version defined" unless the build sets one).
     static const std::string& version();
