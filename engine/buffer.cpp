@@ -102,7 +102,7 @@ buffer_t::buffer_t(std::size_t count, layout_t layout, const records_writer_t& w
 }
 
 void buffer_t::create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write) {
-    require_gl();
+    require_current_context();
     vertex_count = static_cast<unsigned int>(count);
     index_count = 0;
     has_index_buffer = false;
@@ -186,7 +186,7 @@ void buffer_t::add_index_buffer(std::size_t count, const indices_writer_t& write
 }
 
 void buffer_t::replace_index_buffer(std::size_t count, const std::function<void()>& upload) {
-    require_gl();
+    require_current_context();
     GLuint new_ibo = 0;
     glGenBuffers(1, &new_ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, new_ibo);

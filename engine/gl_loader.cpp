@@ -83,6 +83,12 @@ bool load_gl_entry_points() {
     return loaded;
 }
 
+void require_current_context() {
+    require_gl();
+    // Null without a current context, through any GL dispatcher.
+    if (glGetString(GL_VERSION) == nullptr) detail::throw_gl_not_loaded();
+}
+
 int shader_status(unsigned int shader, unsigned int pname) {
     GLint status = 0;
     if (glGetObjectParameterivARB != nullptr)

@@ -22,6 +22,13 @@ inline void require_gl() {
     if (!detail::gl_entry_points_loaded) detail::throw_gl_not_loaded();
 }
 
+// require_gl(), and a context current on the calling thread. Creating a GL object
+// checks this: without a context the GL dispatcher's no-op stubs hand out name 0,
+// and the object would live on with nothing behind it (or, for a replaced index
+// buffer, drop the one it had without deleting it). Draws and uploads do not pay
+// for the check: on such a thread they do nothing.
+void require_current_context();
+
 // Text of the error raised when GL work is asked for without loaded entry points.
 extern const char* const gl_not_loaded_message;
 

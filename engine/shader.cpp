@@ -19,7 +19,7 @@ unsigned int shader_t::gl_kind(shader_type_t type) {
 }
 
 shader_t::shader_t(const std::string& source, shader_type_t type) {
-    require_gl();
+    require_current_context();
     const GLuint id = glCreateShader(gl_kind(type));
     const GLchar* text = source.c_str();
     glShaderSource(id, 1, &text, nullptr);

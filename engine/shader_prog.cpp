@@ -53,7 +53,7 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
     : vertex_shader(vertex_shader), fragment_shader(fragment_shader), geometry_shader(geometry_shader) {
     if (!vertex_shader && !fragment_shader && !geometry_shader)
         throw shader_program_exception_t("All shaders not initialized. Exception from shader program creation.");
-    require_gl();
+    require_current_context();
     program_id = glCreateProgram();
     for_each_distinct_shader([this](unsigned int shader) { glAttachShader(program_id, shader); });
     glLinkProgram(program_id);

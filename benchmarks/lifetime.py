@@ -1,0 +1,129 @@
+"""Lifetime benchmark: many create-and-drop cycles of every class, and what they
+leave behind.
+
+    python3 benchmarks/lifetime.py [--cycles 100000] [--every 100]
+
+Every cycle builds one whole graph (engine, frame, scene, its camera under a
+mouse controller, one object of every factory and one with a callback, all
+drawn once) whose objects share a program made once; every `--every`-th cycle
+also builds the graph around a program of its own and runs each single-class
+cycle of tests/python/lifetime_cycles.py (shaders and programs, their compile
+and link failures, uniforms, refused arguments, the default program, ...), so
+that compiling, which costs most, is sampled without taking the whole run.
+Each cycle ends with glFinish, as a host's buffer swap ends a picture.
+
+After a warm-up it prints the wall time of the cycles; the GL names created in
+each name space, how many were deleted and how many still denote an object
+(leaked); the C heap, the Python heap (tracemalloc) and the resident size at
+the start and at the end; and the changes in references to each tspy class,
+to the shared arguments and callbacks, and in GC-tracked objects by type.
+
+It builds the module first (build/bench, a Release build) and exits with
+status 1 if anything leaked.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+import tracemalloc
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "bench")
+WARM_UP = 200
+
+
+def build():
+    import pybind11
+
+    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
+                        "-Dpybind11_DIR=" + pybind11.get_cmake_dir()], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-j2", "-C", BUILD, "tspy"], check=True, stdout=subprocess.DEVNULL)
+    sys.path.insert(0, os.path.join(BUILD, "bindings"))
+
+
+def kib(value):
+    return f"{value / 1024:,.1f} KiB"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cycles", type=int, default=100_000)
+    parser.add_argument("--every", type=int, default=100, help="compile and run every single-class cycle every N")
+    args = parser.parse_args()
+
+    build()
+    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
+    sys.path.insert(0, ROOT)
+    sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+    from hosts.egl_headless import HeadlessContext
+
+    context = HeadlessContext(64, 64)
+    import tspy
+    from lifetime_cycles import CASES, FULL_GRAPH_NAMES, Inputs, full_graph, own_program
+    from lifetime_probe import (NAME_SPACES, GLNameWindow, c_heap_bytes, gl_library, python_changes,
+                                python_heap_bytes, python_snapshot, resident_bytes)
+
+    print(f"tspy from {tspy.__file__}")
+    host_engine = tspy.Engine()
+    finish = gl_library().glFinish
+    inputs = Inputs()
+    shared_program = own_program(inputs)
+
+    def cycle(n):
+        full_graph(inputs, shared_program)
+        if n % args.every == 0:
+            full_graph(inputs)
+            for case, _ in CASES:
+                case(inputs)
+        finish()
+
+    for n in range(WARM_UP):
+        cycle(n)
+
+    tracemalloc.start()
+    window = GLNameWindow()
+    python_snapshot(tspy, inputs.watched())  # the snapshot's own first-use caches
+    python_before = python_snapshot(tspy, inputs.watched())
+    memory_before = (c_heap_bytes(), python_heap_bytes(), resident_bytes())
+    start = time.perf_counter()
+    for n in range(args.cycles):
+        cycle(n)
+    seconds = time.perf_counter() - start
+    python_after = python_snapshot(tspy, inputs.watched())
+    memory_after = (c_heap_bytes(), python_heap_bytes(), resident_bytes())
+    window.close()
+    tracemalloc.stop()
+
+    sampled = (args.cycles + args.every - 1) // args.every
+    expected = [args.cycles * shared + sampled * (own + sum(names[k] for _, names in CASES))
+                for k, (shared, own) in enumerate(zip(FULL_GRAPH_NAMES["given program"],
+                                                      FULL_GRAPH_NAMES["own program"]))]
+    created, live = window.created(), window.live()
+    leaked = {space: len(live.get(space, [])) for space in NAME_SPACES}
+
+    print(f"{args.cycles:,} cycles ({sampled:,} of them compiling and running every single-class cycle) "
+          f"in {seconds:.1f} s, {seconds / args.cycles * 1e3:.2f} ms per cycle")
+    print(f"{'GL names':<22}{'created':>12}{'expected':>12}{'deleted':>12}{'leaked':>8}")
+    for space, wanted in zip(NAME_SPACES, expected):
+        print(f"{space:<22}{created[space]:>12,}{wanted:>12,}{created[space] - leaked[space]:>12,}"
+              f"{leaked[space]:>8,}")
+    if "errors" in live:
+        print(f"GL errors left pending: {live['errors']}")
+    print(f"{'memory':<22}{'start':>16}{'end':>16}{'change':>16}")
+    for label, before, after in zip(("C heap", "Python heap", "resident"), memory_before, memory_after):
+        print(f"{label:<22}{kib(before):>16}{kib(after):>16}{kib(after - before):>16}")
+    changes = python_changes(python_before, python_after)
+    print(f"reference changes: {changes if changes else 'none'}")
+
+    del host_engine, shared_program
+    context.destroy()
+    clean = not live and not changes and list(created.values()) == expected
+    return 0 if clean else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
