@@ -83,6 +83,19 @@ def get_int(GL, name):
     return int(GL.glGetIntegerv(name))
 
 
+# What scripts/sanitize.sh sets so that an interpreter runs with the sanitizer
+# runtime. A child interpreter inherits them and runs sanitized too; other
+# programs (compilers, pip, an X server) are not built for that runtime and get
+# tool_env() instead.
+SANITIZER_VARIABLES = ("LD_PRELOAD", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "PYTHONMALLOC")
+
+
+def tool_env(env=None):
+    """`env` (by default this process's environment) without the sanitizer variables."""
+    return {key: value for key, value in (os.environ if env is None else env).items()
+            if key not in SANITIZER_VARIABLES}
+
+
 def run_python(code, timeout=120, env=None):
     """Runs code in a fresh interpreter (so a crash shows as a failure, not as a
     dead test run); returns the completed process."""

@@ -11,6 +11,7 @@ import sys
 import pytest
 
 import tspy
+from conftest import tool_env
 from signatures import overloads, registered_names
 
 MODULE_CLASSES = ["Vec3", "Mat4", "Engine", "Frame", "Scene", "Camera", "Object", "Shader", "ShaderProg",
@@ -141,14 +142,26 @@ def _other_interpreters():
     found = {}
     for path in sorted(candidates):
         try:
+            # A launcher in front of an interpreter may be a shell script.
             probe = subprocess.run([path, "-c", "import sys; print(sys.version_info[1])"], capture_output=True,
-                                   text=True, timeout=30)
+                                   text=True, timeout=30, env=tool_env())
         except (OSError, subprocess.TimeoutExpired):
             continue
         minor = probe.stdout.strip()
         if probe.returncode == 0 and minor.isdigit() and int(minor) != sys.version_info[1]:
             found.setdefault(int(minor), path)
     return [found[minor] for minor in sorted(found)]
+
+
+def _foreign_env():
+    """For another interpreter (and any launcher script in front of it) loading
+    this module: a sanitized build needs its runtime loaded first, so that stays;
+    the leak check does not, since what such a process keeps at exit is its own."""
+    env = tool_env()
+    if "LD_PRELOAD" in os.environ:
+        env["LD_PRELOAD"] = os.environ["LD_PRELOAD"]
+        env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return env
 
 
 def test_import_refuses_another_minor_version(tmp_path):
@@ -163,7 +176,7 @@ def test_import_refuses_another_minor_version(tmp_path):
         result = subprocess.run(
             [interpreter, "-c", "import sys\ntry:\n import tspy\nexcept ImportError as e:\n print(sys.version)\n"
              " print(e)\nelse:\n print('imported')"],
-            capture_output=True, text=True, timeout=60, cwd=tmp_path)
+            capture_output=True, text=True, timeout=60, cwd=tmp_path, env=_foreign_env())
         assert result.returncode == 0, result.stderr
         version, _, message = result.stdout.rstrip("\n").partition("\n")
         assert version != "imported", interpreter

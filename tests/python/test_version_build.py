@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import ROOT, run_python
+from conftest import ROOT, run_python, tool_env
 
 # Quotes, a backslash, a semicolon, a dollar and spaces: the text must reach the C
 # string unchanged through CMake, Ninja and the shell.
@@ -17,7 +17,7 @@ VERSION = '2.5.1;rc "x" \\ $HOME'
 
 
 def run(command):
-    result = subprocess.run(command, capture_output=True, text=True, timeout=1800)
+    result = subprocess.run(command, capture_output=True, text=True, timeout=1800, env=tool_env())
     assert result.returncode == 0, result.stdout + result.stderr
 
 

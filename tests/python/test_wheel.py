@@ -8,12 +8,15 @@ import sys
 
 import pytest
 
-from conftest import ROOT
+from conftest import ROOT, tool_env
 from demo_picture import assert_shows_demo_scene, load_rgb
 
 
-def run(command, **kwargs):
-    result = subprocess.run([str(part) for part in command], capture_output=True, text=True, **kwargs)
+def run(command, env=None, **kwargs):
+    # The wheel is a build of its own, not made for the sanitizer runtime: neither
+    # the tools nor the interpreter that loads it run with it.
+    result = subprocess.run([str(part) for part in command], capture_output=True, text=True, env=tool_env(env),
+                            **kwargs)
     assert result.returncode == 0, f"{command}\n{result.stdout}\n{result.stderr}"
     return result.stdout
 

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import ROOT
+from conftest import ROOT, tool_env
 from demo_checks import DEMO_CAMERA, mismatches
 
 EXAMPLE = os.path.join(ROOT, "examples", "window_glfw.py")
@@ -24,7 +24,8 @@ def display():
         pytest.skip("Xvfb is not installed (scripts/setup.sh installs it)")
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                               "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=tool_env())
     os.close(write_end)
     with os.fdopen(read_end) as announced:
         number = announced.readline().strip()  # written once the server accepts clients

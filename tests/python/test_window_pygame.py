@@ -9,7 +9,7 @@ import sys
 import numpy as np
 import pytest
 
-from conftest import ROOT
+from conftest import ROOT, tool_env
 from demo_picture import assert_shows_demo_scene, load_rgb
 
 SIZE = (200, 150)
@@ -22,7 +22,7 @@ def display():
     assert xvfb, "Xvfb is missing: run scripts/setup.sh"
     read_end, write_end = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=tool_env())
     os.close(write_end)
     with os.fdopen(read_end) as announced:
         number = announced.readline().strip()
