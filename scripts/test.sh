@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ unit tests and the Python suite on a real headless
-# OpenGL context. Exits non-zero on any failure.
+# OpenGL context, then both again in the sanitizer pass (scripts/sanitize.sh).
+# Exits non-zero on any failure. Arguments go to both pytest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -10,4 +11,7 @@ cmake -S . -B build/cpp-tests -G Ninja -DTESSOR_BUILD_TESTS=ON -DCMAKE_BUILD_TYP
 cmake --build build/cpp-tests >/dev/null
 (cd build/cpp-tests && ctest --output-on-failure)
 
-"$PYTHON" -m pytest -q tests/python "$@"
+status=0
+"$PYTHON" -m pytest -q tests/python "$@" || status=1
+./scripts/sanitize.sh "$@" || status=1
+exit $status
