@@ -187,6 +187,8 @@ void buffer_t::add_index_buffer(std::size_t count, const indices_writer_t& write
 
 void buffer_t::replace_index_buffer(std::size_t count, const std::function<void()>& upload) {
     require_current_context();
+    // Binding the new element buffer, and then 0, changes the bound vertex array's.
+    note_binding_change();
     GLuint new_ibo = 0;
     glGenBuffers(1, &new_ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, new_ibo);
@@ -207,6 +209,7 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
 
 void buffer_t::bind() const {
     require_gl();
+    note_binding_change();
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
@@ -214,6 +217,7 @@ void buffer_t::bind() const {
 
 void buffer_t::unbind() const {
     require_gl();
+    note_binding_change();
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
@@ -221,6 +225,7 @@ void buffer_t::unbind() const {
 
 void buffer_t::enable_vertex_attribs() const {
     require_gl();
+    note_binding_change();
     for (const auto& attrib : attribs) glEnableVertexAttribArray(static_cast<GLuint>(attrib.location));
     for (const auto& attrib : attribs)
         glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
@@ -229,6 +234,7 @@ void buffer_t::enable_vertex_attribs() const {
 
 void buffer_t::disable_vertex_attribs() const {
     require_gl();
+    note_binding_change();
     for (auto it = attribs.rbegin(); it != attribs.rend(); ++it)
         glDisableVertexAttribArray(static_cast<GLuint>(it->location));
 }

@@ -10,11 +10,6 @@ namespace TS {
 
 namespace {
 constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
-
-// Object draws begun on this thread, nested ones included. A callback that draws
-// an object (its own, say) leaves that draw's bindings undone when it returns,
-// and this is how the draw around it notices.
-thread_local unsigned long draws_begun = 0;
 }  // namespace
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
@@ -27,7 +22,6 @@ object_t::~object_t() = default;
 
 void object_t::draw() {
     require_gl();
-    ++draws_begun;
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     buffer->bind();
     buffer->enable_vertex_attribs();
@@ -40,9 +34,13 @@ void object_t::draw() {
                 if (--object.running_callbacks == 0) object.replaced_while_running.clear();
             }
         } guard(*this);
-        const unsigned long draws_before = draws_begun;
+        // A callback that draws an object (its own, say), binds another buffer or
+        // program, or adds an index list (which clears the element buffer of the
+        // bound vertex array) leaves other bindings behind: drawing with them would
+        // read someone else's vertices, or indices from address 0.
+        const unsigned long bindings_before = binding_changes();
         uniforms_callback(shader_prog);
-        if (draws_begun != draws_before) {
+        if (binding_changes() != bindings_before) {
             buffer->bind();
             buffer->enable_vertex_attribs();
             shader_prog->bind();

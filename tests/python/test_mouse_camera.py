@@ -124,6 +124,61 @@ def test_events_move_the_camera(make_camera, events, changes):
         assert actual[name] == pytest.approx(expected[name], abs=2e-6), name
 
 
+def zero_up_camera():
+    camera = Camera()
+    camera.up(Vec3(0, 0, 0))
+    return camera
+
+
+def direction_along_up_camera():
+    # right = cross(direction, up) = (0, 0, 0)
+    return Camera(Vec3(0, 0, -1), Vec3(0, 1, 0))
+
+
+def huge_direction_camera():
+    camera = Camera()
+    camera.dir(Vec3(0, 0, 3e38))
+    return camera
+
+
+def nan_direction_camera():
+    camera = Camera()
+    camera.dir(Vec3(math.nan, 0, 0))
+    return camera
+
+
+# Gestures that would have made the camera's vectors or matrices NaN: each
+# leaves the camera as it was.
+NAN_REFUSED = [
+    ("orbit_about_zero_up", zero_up_camera, [("press", 0, 0, LEFT, DOWN), ("move", 10, 0)]),
+    ("orbit_about_zero_right", direction_along_up_camera, [("press", 0, 0, LEFT, DOWN), ("move", 0, 10)]),
+    ("zoom_onto_the_look_at_point", default_camera, [("wheel", 200)]),
+    ("zoom_out_of_float_range", huge_direction_camera, [("wheel", 2 ** 31 - 1)]),
+    ("zoom_along_a_nan_direction", nan_direction_camera, [("wheel", 1)]),
+]
+
+
+@pytest.mark.parametrize("make_camera, events", [row[1:] for row in NAN_REFUSED], ids=[row[0] for row in NAN_REFUSED])
+def test_gesture_that_would_make_the_camera_nan_is_not_taken(make_camera, events):
+    camera = make_camera()
+    before = {name: repr(value) for name, value in vectors(camera).items()}
+    controller = UserMouseCamera(camera)
+    for event in events:
+        send(controller, event)
+    assert {name: repr(value) for name, value in vectors(camera).items()} == before
+
+
+def test_zoom_stops_short_of_the_look_at_point_but_not_before_it():
+    camera = Camera()
+    controller = UserMouseCamera(camera)
+    controller.process_wheel(199)
+    assert vectors(camera)["pos"] == pytest.approx((0, 0, 0.99), abs=2e-6)
+    controller.process_wheel(1)  # onto (0, 0, 1), where it looks
+    assert vectors(camera)["pos"] == pytest.approx((0, 0, 0.99), abs=2e-6)
+    controller.process_wheel(2)  # past it
+    assert vectors(camera)["pos"] == pytest.approx((0, 0, 1.01), abs=2e-6)
+
+
 def test_pan_step_has_length_rate_whatever_the_distance():
     camera = Camera()
     controller = UserMouseCamera(camera)

@@ -2,6 +2,7 @@
 uniforms callback with its conversions, on the real context."""
 
 import gc
+import os
 
 import pytest
 import tspy
@@ -309,6 +310,52 @@ def test_unbounded_self_drawing_ends_in_recursion_error_not_a_crash():
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "RecursionError"
+
+
+CALLBACK_CHANGES_BINDINGS = {
+    "binds a buffer without indices": "other.bind()",
+    "unbinds a buffer": "other.unbind()",
+    "adds an index list to another buffer": "other.add_index_buffer([0, 1, 2])",
+    "adds an index list to its own buffer": "own.add_index_buffer([2, 1, 0])",
+    "builds a quad": "tspy.BuiltinObjects.quad([tspy.Vec3(0, 0, 0)] * 4, tspy.Vec3(1, 1, 1))",
+    "uses another program": "another_program.bind()",
+}
+
+
+def test_callback_changing_bindings_leaves_the_draw_its_own():
+    # Each of these left the indexed draw reading indices from address 0 (a
+    # segmentation fault) or drawing with another program: in a fresh
+    # interpreter, so that a crash fails only this test.
+    from conftest import ROOT, run_python
+
+    result = run_python(
+        f"""
+        import os, sys
+        os.environ["PYOPENGL_PLATFORM"] = "egl"
+        sys.path.insert(0, {os.path.join(ROOT, "tests", "python")!r})
+        from hosts.egl_headless import HeadlessContext
+        context = HeadlessContext({SURFACE_SIZE}, {SURFACE_SIZE})
+        import tspy
+        from OpenGL import GL
+        from conftest import get_int, read_pixels
+        from render_helpers import clip_space_program, pixel_at
+        engine = tspy.Engine()
+        program, another_program = clip_space_program(), tspy.ShaderProg.create_default()
+        other = tspy.Buffer([tspy.Vec3(0.9, 0.9, 0)] * 3, tspy.Vec3(0, 0, 1))
+        for action in {list(CALLBACK_CHANGES_BINDINGS.values())!r}:
+            own = tspy.Buffer([tspy.Vec3(*p) for p in {CENTRE_TRIANGLE!r}], tspy.Vec3(1, 0, 0))
+            own.add_index_buffer([0, 1, 2])
+            obj = tspy.Object(own, program)
+            obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+            obj.set_uniforms_callback(lambda prog: exec(action))
+            GL.glClear(GL.GL_COLOR_BUFFER_BIT)
+            obj.draw()
+            print(tuple(int(c) for c in pixel_at(read_pixels(GL), {CENTRE!r})[:3]),
+                  get_int(GL, GL.GL_CURRENT_PROGRAM), get_int(GL, GL.GL_VERTEX_ARRAY_BINDING))
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == ["(255, 0, 0) 0 0"] * len(CALLBACK_CHANGES_BINDINGS)
 
 
 # ---------------------------------------------------------------- None refused
