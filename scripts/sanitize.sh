@@ -87,12 +87,17 @@ fi
 #   statistics and Python's own allocator, both of which the pass replaces
 #   (with the sanitizer's allocator, which keeps freed blocks in quarantine,
 #   and the debug hooks), so their numbers mean nothing under it;
+# - the fuzzer harness's test that a worker killed by SIGSEGV counts as a
+#   crash: the signal comes from the test, and a sanitized worker catches it,
+#   reports a SEGV of its own and exits with status 1. It checks the harness,
+#   not the module; the fuzzing itself runs here;
 # - pytest-benchmark, where installed: it runs git at start, and git would run
 #   under the preloaded runtime. No test uses it.
 # pytest captures at the level of sys.stdout and sys.stderr only, so that a
 # report that ends pytest itself is not lost with its captured output.
 "${sanitized[@]}" -m pytest -q --capture=sys tests/python -p no:benchmark \
   --deselect tests/python/test_lifetime.py::test_memory_stays_flat_over_full_graph_cycles \
-  --deselect tests/python/test_lifetime.py::test_memory_budget_sees_a_leak_per_cycle "$@" || status=1
+  --deselect tests/python/test_lifetime.py::test_memory_budget_sees_a_leak_per_cycle \
+  --deselect tests/python/test_api_fuzz.py::test_a_worker_killed_by_a_signal_is_reported_as_a_crash "$@" || status=1
 check_reports "the Python suite" || status=1
 exit $status
