@@ -258,7 +258,7 @@ def object_steps():
         st.lists(st.one_of(ref("Buffer"), program_or_none, wrong_scalars), max_size=3),
     ).map(lambda args: ("new", "Object", args, []))
     callback_value = st.one_of(st.just(("v", None)), wrong_scalars, ref("callable"),
-                               callback_spec(0).map(lambda spec: ("cb", spec)))
+                               callback_spec(0).map(lambda recipe: ("cb", recipe)))
     return st.one_of(
         *copies(st.tuples(index, callback_spec()).map(lambda t: ("setcb", t[0], t[1])), 3),
         index.map(lambda i: ("call", "Object", i, "draw", [], [])),
@@ -389,62 +389,62 @@ def sequences(max_steps=30):
 
 # --- rendering -----------------------------------------------------------------
 
-def show_value(spec):
-    tag = spec[0]
+def show_value(recipe):
+    tag = recipe[0]
     if tag == "v":
-        value = spec[1]
+        value = recipe[1]
         if isinstance(value, float) and not math.isfinite(value):
             return f"float('{value}')"
         if isinstance(value, str) and len(value) > 40:
             return repr(value[:40]) + "..."
         return repr(value)
     if tag == "vec3":
-        return "Vec3(" + ", ".join(show_value(("v", c)) for c in spec[1:]) + ")"
+        return "Vec3(" + ", ".join(show_value(("v", c)) for c in recipe[1:]) + ")"
     if tag in ("list", "tuple"):
-        inner = ", ".join(show_value(item) for item in spec[1])
+        inner = ", ".join(show_value(item) for item in recipe[1])
         return f"[{inner}]" if tag == "list" else f"({inner},)"
     if tag == "ref":
-        return f"{spec[1]}[{spec[2]}]"
+        return f"{recipe[1]}[{recipe[2]}]"
     if tag in ("arr", "memview"):
-        dtype, shape, values, layout = spec[1:]
+        dtype, shape, values, layout = recipe[1:]
         text = f"array({values!r}, dtype={dtype}, shape={shape}, layout={layout})"
         return f"memoryview({text})" if tag == "memview" else text
     if tag == "ds":
-        return f"Object.DrawingStyle({spec[1]})"
+        return f"Object.DrawingStyle({recipe[1]})"
     if tag == "dsm":
-        return f"Object.DrawingStyle.{spec[1]}"
+        return f"Object.DrawingStyle.{recipe[1]}"
     if tag == "st":
-        return f"Shader.ShaderType({spec[1]})"
+        return f"Shader.ShaderType({recipe[1]})"
     if tag == "stm":
-        return f"Shader.ShaderType.{spec[1]}"
+        return f"Shader.ShaderType.{recipe[1]}"
     if tag == "src":
-        return f"<source {spec[1]}>"
+        return f"<source {recipe[1]}>"
     if tag == "keys":
-        return f"<{spec[1]} keys, pattern {spec[2]}>"
+        return f"<{recipe[1]} keys, pattern {recipe[2]}>"
     if tag == "npscalar":
-        return f"numpy.{spec[1]}({spec[2]!r})"
+        return f"numpy.{recipe[1]}({recipe[2]!r})"
     if tag == "object":
         return "object()"
     if tag == "cb":
-        return show_callback(spec[1])
-    return repr(spec)
+        return show_callback(recipe[1])
+    return repr(recipe)
 
 
 def show_arguments(args, kwargs):
     return ", ".join([show_value(a) for a in args] + [f"{name}={show_value(v)}" for name, v in kwargs])
 
 
-def show_callback(spec):
-    tag = spec[0]
+def show_callback(recipe):
+    tag = recipe[0]
     if tag == "seq":
-        return "callback(" + "; ".join(show_callback(part) for part in spec[1]) + ")"
+        return "callback(" + "; ".join(show_callback(part) for part in recipe[1]) + ")"
     if tag == "replace_self":
-        return f"callback(replace own callback with {show_callback(spec[1])})"
+        return f"callback(replace own callback with {show_callback(recipe[1])})"
     if tag in ("set_uniform",):
-        return f"callback(program.uniform_variable({show_value(spec[1])}).set({show_arguments(spec[2], [])}))"
+        return f"callback(program.uniform_variable({show_value(recipe[1])}).set({show_arguments(recipe[2], [])}))"
     if tag in ("returns", "not_callable", "style_self"):
-        return f"callback({tag} {show_value(spec[1])})"
-    return "callback(" + " ".join(str(part) for part in spec) + ")"
+        return f"callback({tag} {show_value(recipe[1])})"
+    return "callback(" + " ".join(str(part) for part in recipe) + ")"
 
 
 def show_step(step):

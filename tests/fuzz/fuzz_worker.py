@@ -184,51 +184,51 @@ class Worker:
             return None
         return pool[index % len(pool)]
 
-    def value(self, spec):
-        tag = spec[0]
+    def value(self, recipe):
+        tag = recipe[0]
         tspy = self.tspy
         if tag == "v":
-            return spec[1]
+            return recipe[1]
         if tag == "vec3":
-            return tspy.Vec3(*spec[1:])
+            return tspy.Vec3(*recipe[1:])
         if tag == "list":
-            return [self.value(item) for item in spec[1]]
+            return [self.value(item) for item in recipe[1]]
         if tag == "tuple":
-            return tuple(self.value(item) for item in spec[1])
+            return tuple(self.value(item) for item in recipe[1])
         if tag == "ref":
-            return self.pick(spec[1], spec[2])
+            return self.pick(recipe[1], recipe[2])
         if tag == "arr":
-            return make_array(*spec[1:])
+            return make_array(*recipe[1:])
         if tag == "memview":
-            array = make_array(*spec[1:])
+            array = make_array(*recipe[1:])
             # memoryview cannot export a non-contiguous array of several dimensions.
             return memoryview(array if array.flags.c_contiguous or array.flags.f_contiguous else array.copy())
         if tag == "ds":
-            return tspy.Object.DrawingStyle(spec[1])
+            return tspy.Object.DrawingStyle(recipe[1])
         if tag == "dsm":
-            return getattr(tspy.Object.DrawingStyle, spec[1])
+            return getattr(tspy.Object.DrawingStyle, recipe[1])
         if tag == "st":
-            return tspy.Shader.ShaderType(spec[1])
+            return tspy.Shader.ShaderType(recipe[1])
         if tag == "stm":
-            return getattr(tspy.Shader.ShaderType, spec[1])
+            return getattr(tspy.Shader.ShaderType, recipe[1])
         if tag == "src":
-            return self.sources[spec[1]]
+            return self.sources[recipe[1]]
         if tag == "keys":
-            count, pattern = spec[1], spec[2]
+            count, pattern = recipe[1], recipe[2]
             return [bool((i * 7 + pattern) % 3 == 0) for i in range(count)] if pattern >= 0 else [1] * count
         if tag == "npscalar":
-            return getattr(np, spec[1])(spec[2])
+            return getattr(np, recipe[1])(recipe[2])
         if tag == "object":
             return object()
         if tag == "cb":
-            return self.callback(spec[1], None)
-        raise ValueError(f"unknown value spec {spec!r}")
+            return self.callback(recipe[1], None)
+        raise ValueError(f"unknown value recipe {recipe!r}")
 
     def values(self, specs):
-        return [self.value(spec) for spec in specs]
+        return [self.value(recipe) for recipe in specs]
 
     def keywords(self, specs):
-        return {name: self.value(spec) for name, spec in specs}
+        return {name: self.value(recipe) for name, recipe in specs}
 
     def store(self, result):
         if result is None:
@@ -331,11 +331,11 @@ class Worker:
 
     # --- callbacks ------------------------------------------------------------
 
-    def callback(self, spec, own):
-        """A Python uniforms callback described by `spec`; `own` is the object it
+    def callback(self, recipe, own):
+        """A Python uniforms callback described by `recipe`; `own` is the object it
         is being set on. Objects it refers to are picked now, as a program that
         closes over them would."""
-        tag = spec[0]
+        tag = recipe[0]
         if tag == "noop":
             return lambda program: None
         if tag == "raise":
@@ -345,71 +345,71 @@ class Worker:
         if tag == "no_args":
             return lambda: None
         if tag == "returns":
-            value = self.value(spec[1])
+            value = self.value(recipe[1])
             return lambda program: value
         if tag == "not_callable":
-            return self.value(spec[1])
+            return self.value(recipe[1])
         if tag == "seq":
-            parts = [self.callback(part, own) for part in spec[1]]
+            parts = [self.callback(part, own) for part in recipe[1]]
 
             def in_turn(program):
                 for part in parts:
                     part(program)
             return in_turn
         if tag == "set_uniform":
-            name, args = self.value(spec[1]), self.values(spec[2])
+            name, args = self.value(recipe[1]), self.values(recipe[2])
             return lambda program: program.uniform_variable(name).set(*args)
         if tag == "set_mvp":
-            camera = self.pick("Camera", spec[1]) or self.tspy.Camera()
+            camera = self.pick("Camera", recipe[1]) or self.tspy.Camera()
             return lambda program: program.uniform_variable("mvp").set(camera.model_view_projection_matrix())
         if tag == "draw_self":
-            return self.recursive(lambda: own.draw(), spec[1])
+            return self.recursive(lambda: own.draw(), recipe[1])
         if tag == "draw_self_forever":
             return lambda program: own.draw()
         if tag in ("draw", "redraw"):
             kind, method = {"Object": ("Object", "draw"), "Scene": ("Scene", "draw"), "Frame": ("Frame", "draw"),
-                            "Engine": ("Engine", "redraw")}[spec[1]]
-            target = self.pick(kind, spec[2])
+                            "Engine": ("Engine", "redraw")}[recipe[1]]
+            target = self.pick(kind, recipe[2])
             if target is None:
                 return lambda program: None
-            return self.recursive(getattr(target, method), spec[3])
+            return self.recursive(getattr(target, method), recipe[3])
         if tag == "clear_self":
             return lambda program: own.set_uniforms_callback(None)
         if tag == "replace_self":
-            replacement = self.callback(spec[1], own)
+            replacement = self.callback(recipe[1], own)
             return lambda program: own.set_uniforms_callback(replacement)
         if tag == "style_self":
-            style = self.value(spec[1])
+            style = self.value(recipe[1])
             return lambda program: own.set_drawing_style(style)
         # The graph-growing callbacks add a few times at most: the draw loops walk
         # what is added while they run, so adding on every call never ends.
         if tag == "add_self_to":
-            scene = self.pick("Scene", spec[1])
+            scene = self.pick("Scene", recipe[1])
             return self.limited(lambda: scene.add_object(own) if scene is not None else None)
         if tag == "add_scene_to":
-            frame, scene = self.pick("Frame", spec[1]), self.pick("Scene", spec[2])
+            frame, scene = self.pick("Frame", recipe[1]), self.pick("Scene", recipe[2])
             return self.limited(lambda: frame.add_scene(scene) if frame is not None and scene is not None else None)
         if tag == "add_frame_to":
-            engine, frame = self.pick("Engine", spec[1]), self.pick("Frame", spec[2])
+            engine, frame = self.pick("Engine", recipe[1]), self.pick("Frame", recipe[2])
             return self.limited(lambda: engine.add_frame(frame) if engine is not None and frame is not None else None)
         if tag == "resize":
-            engine = self.pick("Engine", spec[1])
-            width, height = spec[2], spec[3]
+            engine = self.pick("Engine", recipe[1])
+            width, height = recipe[2], recipe[3]
             return lambda program: engine.resize(width, height) if engine is not None else None
         if tag == "set_camera":
-            scene, camera = self.pick("Scene", spec[1]), self.pick("Camera", spec[2])
+            scene, camera = self.pick("Scene", recipe[1]), self.pick("Camera", recipe[2])
             return lambda program: scene.set_camera(camera) if scene is not None and camera is not None else None
         if tag == "bind_program":
-            other = self.pick("ShaderProg", spec[1])
+            other = self.pick("ShaderProg", recipe[1])
             return lambda program: other.bind() if other is not None else None
         if tag == "bind_buffer":
-            buffer = self.pick("Buffer", spec[1])
+            buffer = self.pick("Buffer", recipe[1])
             return lambda program: buffer.bind() if buffer is not None else None
         if tag == "add_index":
-            buffer, indices = self.pick("Buffer", spec[1]), spec[2]
+            buffer, indices = self.pick("Buffer", recipe[1]), recipe[2]
             return lambda program: buffer.add_index_buffer(indices) if buffer is not None else None
         if tag == "call_getter":
-            other = self.pick("Object", spec[1])
+            other = self.pick("Object", recipe[1])
 
             def through_getter(program):
                 got = other.set_uniforms_callback() if other is not None else None
@@ -417,8 +417,8 @@ class Worker:
                     got(program)
             return through_getter
         if tag == "mouse":
-            mouse = self.pick("UserMouseCamera", spec[1])
-            x, y = spec[2], spec[3]
+            mouse = self.pick("UserMouseCamera", recipe[1])
+            x, y = recipe[2], recipe[3]
 
             def steer(program):
                 if mouse is not None:
@@ -432,7 +432,7 @@ class Worker:
                     pool.clear()
                 gc.collect()
             return drop
-        raise ValueError(f"unknown callback spec {spec!r}")
+        raise ValueError(f"unknown callback recipe {recipe!r}")
 
     @staticmethod
     def limited(action, times=3):
