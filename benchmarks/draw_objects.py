@@ -158,7 +158,7 @@ def worker(kind, n, pictures):
     os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
     sys.path.insert(0, os.path.join(BUILD, "bindings"))
     sys.path.insert(0, ROOT)
-    from hosts.egl_headless import HeadlessContext
+    from tessor import HeadlessContext
     from OpenGL import GL
 
     context = HeadlessContext(SURFACE, SURFACE)

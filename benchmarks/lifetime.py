@@ -59,7 +59,7 @@ def main():
     os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
     sys.path.insert(0, ROOT)
     sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
-    from hosts.egl_headless import HeadlessContext
+    from tessor import HeadlessContext
 
     context = HeadlessContext(64, 64)
     import tspy

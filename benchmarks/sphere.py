@@ -96,7 +96,7 @@ def main(argv=None):
     import tspy
     from OpenGL import GL
 
-    from hosts.egl_headless import HeadlessContext
+    from tessor import HeadlessContext
 
     context = HeadlessContext(64, 64)
     try:

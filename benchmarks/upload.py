@@ -56,7 +56,7 @@ def python_paths(vertices, repetitions):
     import numpy as np
     from OpenGL import GL
 
-    from hosts.egl_headless import HeadlessContext
+    from tessor import HeadlessContext
     import tspy
 
     assert os.path.dirname(tspy.__file__) == os.path.join(BUILD, "bindings"), tspy.__file__

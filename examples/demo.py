@@ -15,7 +15,7 @@ sys.path.insert(0, HERE)
 import numpy as np  # noqa: E402
 from PIL import Image  # noqa: E402
 
-from hosts.egl_headless import HeadlessContext  # noqa: E402
+from tessor import HeadlessContext  # noqa: E402
 
 
 def render(width: int, height: int) -> "np.ndarray[Any, np.dtype[np.uint8]]":
@@ -23,7 +23,7 @@ def render(width: int, height: int) -> "np.ndarray[Any, np.dtype[np.uint8]]":
     context = HeadlessContext(width, height)
     try:
         import tspy
-        from demo_scene import DemoScene
+        from tessor.demo_scene import DemoScene
         from OpenGL import GL
 
         demo = DemoScene(tspy.Engine())

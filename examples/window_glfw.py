@@ -42,7 +42,7 @@ class Viewer:
 
         # The engine loads the GL entry points of the context current now.
         import tspy
-        from demo_scene import DemoScene
+        from tessor.demo_scene import DemoScene
 
         self.engine = tspy.Engine()
         self.demo = DemoScene(self.engine)

@@ -14,7 +14,7 @@ import sys
 from typing import List, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
 
 os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 # SDL makes GLX contexts on X11; PyOpenGL (for the screenshot) must read through the same.
@@ -23,7 +23,7 @@ os.environ.setdefault("PYOPENGL_PLATFORM", "glx")
 import pygame  # noqa: E402
 
 import tspy  # noqa: E402
-from demo_scene import DemoScene  # noqa: E402
+from tessor.demo_scene import DemoScene  # noqa: E402
 
 
 def open_window(width: int, height: int) -> None:

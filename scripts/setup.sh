@@ -36,7 +36,7 @@ fi
 # Rebuild only when a source of the module changed since the last install.
 stamp=build/.tspy-installed
 sources_hash=$(cat CMakeLists.txt pyproject.toml engine/CMakeLists.txt bindings/CMakeLists.txt bindings/tspy.pyi \
-  $(find engine bindings -name '*.h' -o -name '*.cpp' | sort) | sha256sum | cut -d' ' -f1)
+  $(find engine bindings tessor -name '*.py' -o -name '*.h' -o -name '*.cpp' | sort) | sha256sum | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sources_hash" ] && "$PYTHON" -c "import tspy" 2>/dev/null; then
   exit 0
 fi

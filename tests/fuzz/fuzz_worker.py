@@ -28,7 +28,7 @@ os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
 import numpy as np  # noqa: E402
 
 import shader_sources  # noqa: E402
-from hosts.egl_headless import HeadlessContext  # noqa: E402
+from tessor import HeadlessContext  # noqa: E402
 
 SURFACE_SIZE = 64
 KINDS = ("Buffer", "Shader", "ShaderProg", "UniformVariable", "Object", "Scene", "Frame", "Engine", "Camera",

@@ -16,7 +16,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 if ROOT not in sys.path:
     sys.path.insert(0, ROOT)
 
-from hosts.egl_headless import HeadlessContext  # noqa: E402
+from tessor import HeadlessContext  # noqa: E402
 
 SURFACE_SIZE = 64
 

@@ -12,7 +12,7 @@ EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", 
 if EXAMPLES not in sys.path:
     sys.path.insert(0, EXAMPLES)
 
-import demo_scene as demo  # noqa: E402
+import tessor.demo_scene as demo  # noqa: E402
 
 DEMO_CAMERA = (demo.CAMERA_POSITION, demo.CAMERA_DIRECTION, demo.CAMERA_UP)  # look-at = direction value
 

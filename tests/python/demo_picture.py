@@ -1,4 +1,4 @@
-"""What a rendering of the demo scene (examples/demo_scene.py) must show."""
+"""What a rendering of the demo scene (tessor/demo_scene.py) must show."""
 
 import os
 import sys
@@ -9,7 +9,7 @@ from PIL import Image
 from conftest import ROOT
 
 sys.path.insert(0, os.path.join(ROOT, "examples"))
-from demo_scene import BACKGROUND, BOX_COLOR, SPHERE_COLOR  # noqa: E402
+from tessor.demo_scene import BACKGROUND, BOX_COLOR, SPHERE_COLOR  # noqa: E402
 
 
 def load_rgb(path):

@@ -28,7 +28,7 @@ CHILD = """
 import json, os, sys
 os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
 if {with_context}:
-    from hosts.egl_headless import HeadlessContext
+    from tessor import HeadlessContext
     context = HeadlessContext(16, 16)
 import tspy
 V = tspy.Vec3

@@ -25,7 +25,7 @@ RED, GREEN, BLUE = [255, 0, 0, 255], [0, 255, 0, 255], [0, 0, 255, 255]
 PRELUDE = """
 import gc, json, os, sys, threading
 os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
-from hosts.egl_headless import HeadlessContext
+from tessor import HeadlessContext
 context = HeadlessContext(16, 16)
 import tspy
 from OpenGL import GL

@@ -296,7 +296,7 @@ def test_unbounded_self_drawing_ends_in_recursion_error_not_a_crash():
         """
         import os, sys
         os.environ["PYOPENGL_PLATFORM"] = "egl"
-        from hosts.egl_headless import HeadlessContext
+        from tessor import HeadlessContext
         context = HeadlessContext(8, 8)
         import tspy
         engine = tspy.Engine()
@@ -333,7 +333,7 @@ def test_callback_changing_bindings_leaves_the_draw_its_own():
         import os, sys
         os.environ["PYOPENGL_PLATFORM"] = "egl"
         sys.path.insert(0, {os.path.join(ROOT, "tests", "python")!r})
-        from hosts.egl_headless import HeadlessContext
+        from tessor import HeadlessContext
         context = HeadlessContext({SURFACE_SIZE}, {SURFACE_SIZE})
         import tspy
         from OpenGL import GL

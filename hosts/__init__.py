@@ -1,1 +1,0 @@
-"""Host-side helpers: the window and GL context that tspy leaves to its caller."""
