@@ -103,6 +103,8 @@ buffer_t::buffer_t(std::size_t count, layout_t layout, const records_writer_t& w
 
 void buffer_t::create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write) {
     require_current_context();
+    vao_context = current_gl_context();
+    owner = vao_context ? group_of(*vao_context) : nullptr;
     vertex_count = static_cast<unsigned int>(count);
     index_count = 0;
     has_index_buffer = false;
@@ -135,12 +137,12 @@ void buffer_t::create(std::size_t count, layout_t layout, const float* data, con
 buffer_t::~buffer_t() { release(); }
 
 void buffer_t::release() noexcept {
-    if (vbo == 0 && vao == 0 && !has_index_buffer) return;
-    if (gl_loaded()) {
-        if (vbo != 0) glDeleteBuffers(1, &vbo);
-        if (vao != 0) glDeleteVertexArrays(1, &vao);
-        if (has_index_buffer && ibo != 0) glDeleteBuffers(1, &ibo);
-    }
+    if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty()) return;
+    release_gl_name(owner, gl_name_kind_t::buffer, vbo);
+    release_vertex_array(vao_context, vao);
+    for (const auto& other : other_vertex_arrays) release_vertex_array(other.first, other.second);
+    other_vertex_arrays.clear();
+    if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
     vbo = vao = ibo = 0;
     has_index_buffer = false;
 }
@@ -153,7 +155,10 @@ buffer_t::buffer_t(buffer_t&& other) noexcept
       index_count(std::exchange(other.index_count, 0)),
       has_index_buffer(std::exchange(other.has_index_buffer, false)),
       attribs(std::move(other.attribs)),
-      stride(std::exchange(other.stride, 0)) {}
+      stride(std::exchange(other.stride, 0)),
+      owner(std::move(other.owner)),
+      vao_context(std::move(other.vao_context)),
+      other_vertex_arrays(std::move(other.other_vertex_arrays)) {}
 
 buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
     if (this != &other) {
@@ -166,6 +171,9 @@ buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
         has_index_buffer = std::exchange(other.has_index_buffer, false);
         attribs = std::move(other.attribs);
         stride = std::exchange(other.stride, 0);
+        owner = std::move(other.owner);
+        vao_context = std::move(other.vao_context);
+        other_vertex_arrays = std::move(other.other_vertex_arrays);
     }
     return *this;
 }
@@ -201,7 +209,7 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     // The replaced element buffer would otherwise stay allocated with no owner.
-    if (has_index_buffer && ibo != 0) glDeleteBuffers(1, &ibo);
+    if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
     ibo = new_ibo;
     index_count = static_cast<unsigned int>(count);
     has_index_buffer = true;
@@ -210,9 +218,20 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
 void buffer_t::bind() const {
     require_gl();
     note_binding_change();
-    glBindVertexArray(vao);
+    glBindVertexArray(vertex_array_here());
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+}
+
+unsigned int buffer_t::vertex_array_here() const {
+    const gl_context_t* here = detail::draw_context != nullptr ? detail::draw_context : current_gl_context().get();
+    if (here == nullptr || !vao_context || here == vao_context.get()) return vao;
+    for (const auto& other : other_vertex_arrays)
+        if (other.first.get() == here) return other.second;
+    GLuint name = 0;
+    glGenVertexArrays(1, &name);
+    other_vertex_arrays.emplace_back(current_gl_context(), name);
+    return name;
 }
 
 void buffer_t::unbind() const {

@@ -5,6 +5,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/buffer.h"
 #include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
@@ -46,6 +47,8 @@ scene_t::~scene_t() = default;
 
 void scene_t::add_object(const std::shared_ptr<object_t>& object) {
     objects.push_back(object);
+    object_groups.add(object->get_buffer()->gl_group());
+    object_groups.add(object->get_shader_prog()->gl_group());
     if (object->uniforms_callback_ref()) return;  // a callback already set is never replaced
     object->set_uniforms_callback(uniforms_callback);
     object->set_callback_data_hint(object->uniforms_callback_ref().target<default_uniforms_callback>());

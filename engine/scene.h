@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/context.h"
 #include "engine/fwd.h"
 
 namespace TS {
@@ -22,6 +23,8 @@ public:
     std::shared_ptr<camera_t> get_camera() const;
     void set_camera(const std::shared_ptr<camera_t>& camera);
     const std::vector<std::shared_ptr<object_t>>& get_objects() const { return objects; }
+    // The share groups of its objects' buffers and programs.
+    const gl_group_summary_t& gl_groups() const { return object_groups; }
 
 private:
     struct default_uniforms_callback;
@@ -31,6 +34,7 @@ private:
     // Lets the default callback see the scene weakly: objects may outlive it.
     std::shared_ptr<scene_t*> self;
     uniforms_callback_t uniforms_callback;
+    gl_group_summary_t object_groups;
 };
 
 }  // namespace TS

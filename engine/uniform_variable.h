@@ -56,6 +56,8 @@ public:
     unsigned int type() const { return var_type; }
     bool enabled() const { return var_enabled; }
     unsigned int program() const { return var_program; }
+    // The share group of its program (and its block's buffer).
+    const gl_group_ref& gl_group() const { return owner; }
 
 private:
     bool check_type(unsigned int expected) const;
@@ -71,6 +73,7 @@ private:
     unsigned int var_type = 0;
     bool var_enabled = true;
     unsigned int var_program = 0;
+    gl_group_ref owner;
 };
 
 }  // namespace TS
