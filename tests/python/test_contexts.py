@@ -9,11 +9,11 @@ context of the test session is disturbed and a crash fails only the case."""
 
 import json
 import os
-import re
 
 import pytest
 
 from conftest import run_python
+from docs_snippets import snippet
 
 TESTS = os.path.dirname(os.path.abspath(__file__))
 
@@ -382,9 +382,6 @@ def test_a_share_declared_after_objects_were_made_joins_them():
 
 
 def test_the_readme_example_refuses_then_draws_in_a_share_group():
-    with open(os.path.join(TESTS, "..", "..", "README.md"), encoding="utf-8") as readme:
-        section = readme.read().split("## Several contexts", 1)[1]
-    example = re.findall(r"```python\n(.*?)```", section, re.S)[0]
-    result = run_python(example)
+    result = run_python(snippet("README.md", "share-groups"))
     assert (result.returncode, result.stderr) == (0, "")
     assert result.stdout.splitlines() == [FOREIGN.format("Buffer"), "True"]
