@@ -6,5 +6,7 @@ where a helper needs it.
 """
 
 from tessor.headless import EGLError, HeadlessContext
+from tessor.offscreen import Offscreen
+from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 
-__all__ = ["EGLError", "HeadlessContext"]
+__all__ = ["EGLError", "HeadlessContext", "Offscreen", "framebuffer_size", "read_depth", "read_pixels", "save_png"]
