@@ -1,0 +1,169 @@
+"""Batch renders on worker processes: the same pixels as rendering the views
+one by one here, on the default pool and on a Dask cluster; a failing item is
+named with its reason while the others still arrive."""
+
+import concurrent.futures
+import gc
+import os
+
+import numpy as np
+import pytest
+import tspy
+
+import batch_items
+import tessor.demo_scene as demo
+from tessor import HeadlessContext
+from tessor.batch import BatchError, RenderError, View, render_views
+from tessor.demo_scene import DemoScene
+from tessor.readback import read_pixels
+
+SIZE = (96, 72)
+# Around the demo scene's look-at point; the first view is the demo's own camera.
+VIEWS = View.turntable(8, radius=5.0, height=demo.CAMERA_POSITION[1], look_at=demo.CAMERA_DIRECTION)
+
+
+@pytest.fixture(scope="module")
+def one_by_one(gl_context):
+    """VIEWS rendered one after the other in this process, the camera set directly."""
+    context = HeadlessContext(*SIZE)
+    try:
+        engine = tspy.Engine()
+        scene = DemoScene(engine)
+        engine.resize(*SIZE)
+        pictures = []
+        for view in VIEWS:
+            scene.camera.pos(tspy.Vec3(*view.position))
+            scene.camera.look_at(tspy.Vec3(*view.look_at))
+            scene.camera.up(tspy.Vec3(*view.up))
+            engine.redraw()
+            pictures.append(read_pixels())
+        del scene, engine
+        gc.collect()
+    finally:
+        context.destroy()
+        gl_context.make_current()
+    return pictures
+
+
+@pytest.fixture(scope="module")
+def dask_client():
+    distributed = pytest.importorskip("distributed", reason="dask's distributed is missing: run scripts/setup.sh")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) \
+            as cluster, distributed.Client(cluster) as client:
+        yield client
+
+
+def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
+    np.testing.assert_allclose(VIEWS[0].position, demo.CAMERA_POSITION, atol=1e-12)
+    offsets = np.array([view.position for view in VIEWS]) - demo.CAMERA_DIRECTION
+    np.testing.assert_allclose(offsets[:, 1], demo.CAMERA_POSITION[1])
+    np.testing.assert_allclose(np.hypot(offsets[:, 0], offsets[:, 2]), 5.0)
+    angles = np.unwrap(np.arctan2(offsets[:, 0], offsets[:, 2]))
+    np.testing.assert_allclose(np.diff(angles), 2 * np.pi / 8)
+    assert all(view.look_at == demo.CAMERA_DIRECTION and view.up == (0.0, 1.0, 0.0) for view in VIEWS)
+
+
+@pytest.mark.parametrize("where", [pytest.param("pool", id="default-process-pool"),
+                                   pytest.param("dask", id="dask-local-cluster")])
+def test_views_on_two_workers_match_rendering_one_by_one(request, one_by_one, where):
+    executor = request.getfixturevalue("dask_client").get_executor() if where == "dask" else None
+    pictures = render_views(VIEWS, DemoScene, size=SIZE, executor=executor,
+                            max_workers=2 if executor is None else None, progress=False)
+    assert len(pictures) == len(VIEWS)
+    for index, (picture, expected) in enumerate(zip(pictures, one_by_one)):
+        assert picture.shape == (SIZE[1], SIZE[0], 4) and picture.dtype == np.uint8
+        assert np.array_equal(picture, expected), f"view {index} differs"
+    # The views really differ: a batch of one picture repeated would fail here.
+    assert len({picture.tobytes() for picture in pictures}) == len(VIEWS)
+
+
+SAME_POINT = View((0, 0, 1), (0, 0, 1))
+UP_ALONG_SIGHT = View((0, 3, 1), (0, 0, 1), up=(0, -2, 0))
+
+
+@pytest.mark.parametrize("workers", [pytest.param(1, id="one-worker"), pytest.param(2, id="two-workers")])
+def test_failing_items_are_named_and_the_others_arrive(one_by_one, workers):
+    items = list(VIEWS)
+    items[1], items[2], items[5] = SAME_POINT, batch_items.spoil_then_fail, UP_ALONG_SIGHT
+    with pytest.raises(BatchError) as caught:
+        render_views(items, DemoScene, size=SIZE, max_workers=workers, progress=False)
+    assert str(caught.value) == (
+        "3 of 8 views failed:\n"
+        "  item 1 (View(position=(0.0, 0.0, 1.0), look_at=(0.0, 0.0, 1.0), up=(0.0, 1.0, 0.0))) failed: "
+        "ValueError: a view's position and look_at point must differ\n"
+        "  item 2 (batch_items.spoil_then_fail) failed: ValueError: this item cannot be drawn\n"
+        "  item 5 (View(position=(0.0, 3.0, 1.0), look_at=(0.0, 0.0, 1.0), up=(0.0, -2.0, 0.0))) failed: "
+        "ValueError: a view's up vector must not be zero or along its line of sight")
+    results = caught.value.results
+    assert [error.index for error in caught.value.errors] == [1, 2, 5]
+    assert "spoil_then_fail" in results[2].details  # the worker's traceback
+    for index in (0, 3, 4, 6, 7):  # rendered as if the failures had not happened
+        assert np.array_equal(results[index], one_by_one[index]), f"view {index} differs"
+
+
+@pytest.mark.parametrize("setup, reason", [
+    pytest.param(batch_items.failing_setup, "RuntimeError: no scene today", id="setup-raises"),
+    pytest.param(batch_items.not_a_scene, "TypeError: a View needs setup() to return a tspy.Camera or an object "
+                 "with a tspy.Camera as its 'camera' attribute, not str", id="setup-returns-no-camera"),
+])
+def test_a_failing_setup_fails_every_item_with_its_reason(setup, reason):
+    results = render_views(VIEWS[:3], setup, size=SIZE, max_workers=1, progress=False, return_exceptions=True)
+    assert all(isinstance(result, RenderError) for result in results)
+    assert [str(result) for result in results] == [f"item {i} ({VIEWS[i]!r}) failed: {reason}" for i in range(3)]
+
+
+def test_progress_bar_counts_the_views(capsys):
+    render_views(VIEWS[:2], DemoScene, size=SIZE, max_workers=1, progress=True)
+    assert "2/2" in capsys.readouterr().err
+    render_views(VIEWS[:2], DemoScene, size=SIZE, max_workers=1, progress=False)
+    assert capsys.readouterr().err == ""
+
+
+class RefusingExecutor(concurrent.futures.Executor):
+    def submit(self, *args, **kwargs):
+        raise AssertionError("nothing may be submitted after a bad argument")
+
+
+@pytest.mark.parametrize("kwargs, error, message", [
+    pytest.param({"items": 5}, TypeError, "items must be a sequence of View or callables, not int", id="items"),
+    pytest.param({"items": [VIEWS[0], 3]}, TypeError, "item 1 must be a View or a callable, not int", id="item"),
+    pytest.param({"setup": None}, TypeError, "setup must be callable, not NoneType", id="setup"),
+    pytest.param({"size": (96,)}, TypeError, "size must be (width, height), not (96,)", id="size-length"),
+    pytest.param({"size": (96, 0)}, ValueError, "size: height must be at least 1, not 0", id="size-zero"),
+    pytest.param({"size": (96.0, 72)}, TypeError, "size: width must be an int, not float", id="size-float"),
+    pytest.param({"max_workers": 2}, ValueError, "max_workers sizes the default process pool: give it without an "
+                 "executor", id="max-workers-with-executor"),
+    pytest.param({"executor": "pool"}, TypeError, "executor must be a concurrent.futures.Executor, not str",
+                 id="executor"),
+])
+def test_bad_arguments_are_refused_before_any_work(kwargs, error, message):
+    arguments = {"items": VIEWS[:2], "setup": DemoScene, "executor": RefusingExecutor(), **kwargs}
+    with pytest.raises(error) as caught:
+        render_views(arguments.pop("items"), arguments.pop("setup"), **arguments)
+    assert str(caught.value) == message
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    pytest.param(((0, 0),), TypeError, "position must be three numbers, not 2", id="two-numbers"),
+    pytest.param(((0, 0, "x"),), TypeError, "position must be three numbers, not (0, 0, 'x')", id="text"),
+    pytest.param(((0, 0, 0), None), TypeError, "look_at must be three numbers, not None", id="none"),
+])
+def test_a_view_is_three_points_of_three_numbers(arguments, error, message):
+    with pytest.raises(error) as caught:
+        View(*arguments)
+    assert str(caught.value) == message
+
+
+@pytest.mark.parametrize("view, message", [
+    pytest.param(SAME_POINT, "a view's position and look_at point must differ", id="same-point"),
+    pytest.param(UP_ALONG_SIGHT, "a view's up vector must not be zero or along its line of sight", id="up-along"),
+    pytest.param(View((0, 1, 0), up=(0, 0, 0)), "a view's up vector must not be zero or along its line of sight",
+                 id="up-zero"),
+    pytest.param(View((0, float("nan"), 0)), "a view needs finite numbers", id="nan"),
+])
+def test_a_view_that_makes_no_camera_is_refused_where_it_is_applied(view, message):
+    camera = tspy.Camera(tspy.Vec3(0, 0, -1), tspy.Vec3(0, 0, 0), tspy.Vec3(0, 1, 0))
+    with pytest.raises(ValueError) as caught:
+        view.apply(camera)
+    assert str(caught.value) == message
+    assert (camera.pos().z, camera.look_at().z) == (-1.0, 0.0)  # unchanged
