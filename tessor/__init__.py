@@ -6,5 +6,6 @@ where a helper needs it.
 """
 
 from tessor.headless import EGLError, HeadlessContext
+from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 
-__all__ = ["EGLError", "HeadlessContext"]
+__all__ = ["EGLError", "HeadlessContext", "framebuffer_size", "read_depth", "read_pixels", "save_png"]

@@ -61,11 +61,11 @@ V(1, 2, 3).w  # type: ignore
 """
 
 
-def test_mypy_strict_passes_on_the_examples_and_sees_the_stubs(tmp_path):
+def test_mypy_strict_passes_on_tessor_and_the_examples_and_sees_the_stubs(tmp_path):
     usage = tmp_path / "usage.py"
     usage.write_text(textwrap.dedent(USAGE))
     examples = sorted(glob.glob(os.path.join(ROOT, "examples", "*.py")))
     assert examples
-    result = subprocess.run([sys.executable, "-m", "mypy", "--strict", *examples, str(usage)], cwd=ROOT,
+    result = subprocess.run([sys.executable, "-m", "mypy", "--strict", *examples, str(usage), os.path.join(ROOT, "tessor")], cwd=ROOT,
                             capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stdout + result.stderr
