@@ -5,12 +5,17 @@ named with its reason while the others still arrive."""
 import concurrent.futures
 import gc
 import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
 import tspy
+from PIL import Image
 
 import batch_items
+from conftest import ROOT, tool_env
+from test_window_glfw import headless_demo
 import tessor.demo_scene as demo
 from tessor import HeadlessContext
 from tessor.batch import BatchError, RenderError, View, render_views
@@ -45,14 +50,6 @@ def one_by_one(gl_context):
     return pictures
 
 
-@pytest.fixture(scope="module")
-def dask_client():
-    distributed = pytest.importorskip("distributed", reason="dask's distributed is missing: run scripts/setup.sh")
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) \
-            as cluster, distributed.Client(cluster) as client:
-        yield client
-
-
 def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
     np.testing.assert_allclose(VIEWS[0].position, demo.CAMERA_POSITION, atol=1e-12)
     offsets = np.array([view.position for view in VIEWS]) - demo.CAMERA_DIRECTION
@@ -63,12 +60,39 @@ def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
     assert all(view.look_at == demo.CAMERA_DIRECTION and view.up == (0.0, 1.0, 0.0) for view in VIEWS)
 
 
+# Run in a child interpreter: a Dask client and a progress bar leave threads
+# behind that would disturb the object counts of later tests in this process.
+IN_A_CHILD = """
+import sys
+import numpy as np
+from tessor.batch import View, render_views
+from tessor.demo_scene import DemoScene
+
+def run(views, **kwargs):
+    if {where!r} == "dask":
+        from distributed import Client, LocalCluster
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \\
+                Client(cluster) as client:
+            return render_views(views, DemoScene, executor=client.get_executor(), **kwargs)
+    return render_views(views, DemoScene, max_workers=2, **kwargs)
+
+np.save({path!r}, np.stack(run({views!r}, size={size!r}, progress={progress!r})))
+"""
+
+
+def render_in_a_child(where, path, views=VIEWS, progress=False):
+    code = IN_A_CHILD.format(where=where, path=str(path), views=list(views), size=SIZE, progress=progress)
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300,
+                            env=tool_env(dict(os.environ, PYTHONPATH=os.pathsep.join([ROOT, os.environ.get(
+                                "PYTHONPATH", "")]))))
+    assert result.returncode == 0, result.stderr
+    return np.load(path), result.stderr
+
+
 @pytest.mark.parametrize("where", [pytest.param("pool", id="default-process-pool"),
                                    pytest.param("dask", id="dask-local-cluster")])
-def test_views_on_two_workers_match_rendering_one_by_one(request, one_by_one, where):
-    executor = request.getfixturevalue("dask_client").get_executor() if where == "dask" else None
-    pictures = render_views(VIEWS, DemoScene, size=SIZE, executor=executor,
-                            max_workers=2 if executor is None else None, progress=False)
+def test_views_on_two_workers_match_rendering_one_by_one(tmp_path, one_by_one, where):
+    pictures, _ = render_in_a_child(where, tmp_path / "pictures.npy")
     assert len(pictures) == len(VIEWS)
     for index, (picture, expected) in enumerate(zip(pictures, one_by_one)):
         assert picture.shape == (SIZE[1], SIZE[0], 4) and picture.dtype == np.uint8
@@ -112,11 +136,13 @@ def test_a_failing_setup_fails_every_item_with_its_reason(setup, reason):
     assert [str(result) for result in results] == [f"item {i} ({VIEWS[i]!r}) failed: {reason}" for i in range(3)]
 
 
-def test_progress_bar_counts_the_views(capsys):
-    render_views(VIEWS[:2], DemoScene, size=SIZE, max_workers=1, progress=True)
-    assert "2/2" in capsys.readouterr().err
-    render_views(VIEWS[:2], DemoScene, size=SIZE, max_workers=1, progress=False)
-    assert capsys.readouterr().err == ""
+@pytest.mark.parametrize("progress, shown", [pytest.param(True, True, id="bar"),
+                                              pytest.param(False, False, id="no-bar")])
+def test_progress_bar_counts_the_views(tmp_path, progress, shown):
+    _, errors = render_in_a_child("pool", tmp_path / "pictures.npy", VIEWS[:2], progress=progress)
+    assert ("rendering: 100%" in errors and "2/2" in errors) == shown
+    if not shown:
+        assert errors == ""
 
 
 class RefusingExecutor(concurrent.futures.Executor):
@@ -167,3 +193,41 @@ def test_a_view_that_makes_no_camera_is_refused_where_it_is_applied(view, messag
         view.apply(camera)
     assert str(caught.value) == message
     assert (camera.pos().z, camera.look_at().z) == (-1.0, 0.0)  # unchanged
+
+
+def run_snippet(label, directory):
+    from docs_snippets import snippet
+
+    env = tool_env(dict(os.environ, PYTHONPATH=os.pathsep.join([ROOT, os.environ.get("PYTHONPATH", "")])))
+    result = subprocess.run([sys.executable, "-c", snippet("README.md", label)], capture_output=True, text=True,
+                            timeout=600, env=env, cwd=directory)
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
+def test_readme_batch_snippet_writes_a_turntable_that_starts_at_the_demo_camera(tmp_path):
+    run_snippet("batch", tmp_path)
+    names = sorted(os.listdir(tmp_path))
+    assert names == [f"turntable_{number:02d}.png" for number in range(36)]
+    pictures = [np.asarray(Image.open(tmp_path / name)) for name in names]
+    assert len({picture.tobytes() for picture in pictures}) == 36
+    reference = headless_demo(320, 240, tmp_path.parent / f"{tmp_path.name}-headless.png")
+    assert np.array_equal(pictures[0][..., :3].astype(int), reference)
+
+
+def test_readme_dask_snippet_renders_on_a_cluster(tmp_path):
+    assert run_snippet("batch-dask", tmp_path).splitlines()[-1] == "8 (240, 320, 4)"
+
+
+def test_turntable_example_writes_one_file_per_view(tmp_path):
+    env = tool_env(dict(os.environ, PYTHONPATH=ROOT))
+    result = subprocess.run([sys.executable, os.path.join(ROOT, "examples", "turntable.py"), str(tmp_path / "out"),
+                             "--views", "6", "--size", "96x72", "--workers", "2"], capture_output=True, text=True,
+                            timeout=300, env=env)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [f"6 views in {tmp_path / 'out'}"]
+    pictures = [np.asarray(Image.open(tmp_path / "out" / f"view_{number:03d}.png")) for number in range(6)]
+    expected = render_views(View.turntable(6, radius=5.0, height=1.6, look_at=(0, 0, 1)), DemoScene, size=SIZE,
+                            max_workers=1, progress=False)
+    for picture, wanted in zip(pictures, expected):
+        assert np.array_equal(picture, wanted)

@@ -11,8 +11,6 @@ import numpy as np
 import pytest
 from PIL import Image
 
-pytest.importorskip("PySide6", reason="PySide6 is missing: run scripts/setup.sh")
-
 from conftest import ROOT  # noqa: E402
 from test_window_glfw import display, expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402,F401
 import tessor.demo_scene as demo_scene  # noqa: E402
@@ -94,3 +92,14 @@ def test_example_writes_a_screenshot(display, tmp_path):
                             capture_output=True, text=True, timeout=300, env=qt_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert_like_headless(np.asarray(Image.open(shot).convert("RGB")).astype(int), tmp_path)
+
+
+def test_readme_qt_snippet_shows_the_demo_scene(display, tmp_path):
+    from docs_snippets import snippet
+
+    result = subprocess.run([sys.executable, "-c", snippet("README.md", "qt")], capture_output=True, text=True,
+                            timeout=300, env=qt_env(display), cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    picture = np.asarray(Image.open(tmp_path / "widget.png").convert("RGB")).astype(int)
+    assert picture.shape == (480, 640, 3)
+    assert_like_headless(picture, tmp_path)

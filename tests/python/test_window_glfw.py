@@ -159,3 +159,19 @@ def test_mouse_input_moves_the_camera_and_the_picture_follows(display, action, e
     np.testing.assert_allclose(report["after"]["look_at"], look_at, atol=2e-4)
     assert report["changed pixels"] > 500
     assert report["mismatches"] == []
+
+
+def test_readme_window_snippet_runs_and_saves_its_last_frame(display, tmp_path):
+    from docs_snippets import snippet
+
+    env = x_env(display)
+    result = subprocess.run([sys.executable, "-c", snippet("README.md", "window")], capture_output=True, text=True,
+                            timeout=300, env=env, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    image = np.asarray(Image.open(tmp_path / "window.png").convert("RGB")).astype(int)
+    assert image.shape == (480, 640, 3)
+    reference = headless_demo(640, 480, tmp_path / "headless.png")
+    assert (np.abs(image - reference) <= 2).all(axis=-1).mean() > 0.95
+    # The flag shows the tint of the last frame (frame 59), not the demo's own.
+    flag = (np.abs(image - np.round(np.array([1.0, 1.0 - 59 / 60, 59 / 60]) * 255)) <= 1).all(axis=-1)
+    assert flag.sum() > 100
