@@ -13,6 +13,9 @@ PY_PACKAGES=(scikit-build-core pybind11 pytest numpy Pillow PyOpenGL glfw hypoth
              pybind11-stubgen==3.0.0 mypy pygame PySide6-Essentials tqdm "dask[distributed]")
 PY_MODULES=(scikit_build_core pybind11 pytest numpy PIL OpenGL glfw hypothesis moderngl
             pybind11_stubgen mypy pygame PySide6 tqdm distributed)
+# The example notebook runs in a real Jupyter kernel in the tests.
+PY_PACKAGES+=(nbclient nbformat ipykernel)
+PY_MODULES+=(nbclient nbformat ipykernel)
 
 missing=()
 for package in "${APT_PACKAGES[@]}"; do

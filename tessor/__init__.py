@@ -10,7 +10,8 @@ where a helper needs it.
 
 from tessor.batch import BatchError, RenderError, View, render_views
 from tessor.headless import EGLError, HeadlessContext
+from tessor.offscreen import Offscreen
 from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 
-__all__ = ["BatchError", "EGLError", "HeadlessContext", "RenderError", "View", "framebuffer_size", "read_depth",
-           "read_pixels", "render_views", "save_png"]
+__all__ = ["BatchError", "EGLError", "HeadlessContext", "Offscreen", "RenderError", "View", "framebuffer_size",
+           "read_depth", "read_pixels", "render_views", "save_png"]

@@ -88,6 +88,8 @@ _SIGNATURES: Dict[str, Tuple[Any, Tuple[Any, ...]]] = {
     "glCreateRenderbuffers": (None, (_I, _UINT_P)),
     "glDeleteRenderbuffers": (None, (_I, _UINT_P)),
     "glNamedRenderbufferStorage": (None, (_U, _U, _I, _I)),
+    "glNamedRenderbufferStorageMultisample": (None, (_U, _I, _U, _I, _I)),
+    "glCheckNamedFramebufferStatus": (_U, (_U, _U)),
     "glNamedFramebufferRenderbuffer": (None, (_U, _U, _U, _U)),
     "glBlitFramebuffer": (None, (_I, _I, _I, _I, _I, _I, _I, _I, _U, _U)),
 }
