@@ -3,8 +3,9 @@
 `render_views` sends each item (a `View`, or a function that sets the scene
 up for one picture) to a `concurrent.futures.Executor`: a process pool by
 default, or any other, such as the one `distributed.Client.get_executor()`
-gives for a Dask cluster. Each worker thread makes its own headless context
-and engine and builds the scene once through the `setup` function, then
+gives for a Dask cluster. Each worker thread makes its own headless renderer
+(a `tessor.Offscreen`: context, engine, multisampled framebuffer) and builds
+the scene once through the `setup` function, then
 renders every item it is given in that scene. The pictures come back in the
 order of the items.
 
@@ -140,27 +141,27 @@ def _describe(item: Any) -> str:
 # -- the worker side: one headless context, engine and scene per thread
 
 class _WorkerScene:
-    def __init__(self, key: Any, setup: Callable[[Any], Any], size: Tuple[int, int]) -> None:
-        from tessor.headless import HeadlessContext
-
-        import tspy
+    def __init__(self, key: Any, setup: Callable[[Any], Any], size: Tuple[int, int], samples: int) -> None:
+        from tessor.offscreen import Offscreen
 
         self.key = key
-        self.context = HeadlessContext(*size)
+        # The renderer's own frame and scene stay empty: setup() gets the
+        # engine and adds what it draws, the way it would in a window.
+        self.renderer = Offscreen(*size, samples=samples)
         try:
-            self.engine: Any = tspy.Engine()
-            self.content: Any = setup(self.engine)
-            # Cameras take the image size at a resize: resize after the scene exists.
-            self.engine.resize(*size)
+            self.content: Any = setup(self.renderer.engine)
         except BaseException:
             self.close()
             raise
 
+    def render(self) -> "npt.NDArray[np.uint8]":
+        return self.renderer.render()
+
     def close(self) -> None:
-        self.context.make_current()
-        self.content = self.engine = None
+        self.renderer.context.make_current()
+        self.content = None
         gc.collect()  # scenes whose callbacks refer back to them go with the context current
-        self.context.destroy()
+        self.renderer.close()
 
 
 _worker = threading.local()
@@ -181,11 +182,11 @@ def _close_worker_scenes() -> None:
 atexit.register(_close_worker_scenes)
 
 
-def _setup_key(setup: Callable[[Any], Any], size: Tuple[int, int]) -> Any:
+def _setup_key(setup: Callable[[Any], Any], size: Tuple[int, int], samples: int) -> Any:
     try:
-        return pickle.dumps(setup), size
+        return pickle.dumps(setup), size, samples
     except Exception:  # a set-up function that does not pickle only runs in this process
-        return id(setup), size
+        return id(setup), size, samples
 
 
 def _drop_worker_scene() -> None:
@@ -198,14 +199,14 @@ def _drop_worker_scene() -> None:
         scene.close()
 
 
-def _worker_scene(setup: Callable[[Any], Any], size: Tuple[int, int]) -> _WorkerScene:
-    key = _setup_key(setup, size)
+def _worker_scene(setup: Callable[[Any], Any], size: Tuple[int, int], samples: int) -> _WorkerScene:
+    key = _setup_key(setup, size, samples)
     scene: Optional[_WorkerScene] = getattr(_worker, "scene", None)
     if scene is not None and scene.key == key:
-        scene.context.make_current()
+        scene.renderer.context.make_current()
         return scene
     _drop_worker_scene()
-    scene = _WorkerScene(key, setup, size)
+    scene = _WorkerScene(key, setup, size, samples)
     _worker.scene = scene
     with _worker_lock:
         _worker_scenes.append(scene)
@@ -224,21 +225,18 @@ def _camera_of(content: Any) -> Any:
                     f"'camera' attribute, not {type(content).__name__}")
 
 
-def _render_item(index: int, item: Item, setup: Callable[[Any], Any],
-                 size: Tuple[int, int]) -> "Union[npt.NDArray[np.uint8], RenderError]":
+def _render_item(index: int, item: Item, setup: Callable[[Any], Any], size: Tuple[int, int],
+                 samples: int) -> "Union[npt.NDArray[np.uint8], RenderError]":
     """Renders one item in this thread's scene. Runs in the worker; a failure
     comes back as a RenderError, and the scene is built afresh for the next
     item so that what the failed item changed does not carry over."""
-    from tessor.readback import read_pixels
-
     try:
-        scene = _worker_scene(setup, size)
+        scene = _worker_scene(setup, size, samples)
         if isinstance(item, View):
             item.apply(_camera_of(scene.content))
         else:
             item(scene.content)
-        scene.engine.redraw()
-        return read_pixels()
+        return scene.render()
     except Exception as error:
         try:
             _drop_worker_scene()
@@ -276,13 +274,14 @@ def _progress_bar(progress: Optional[bool], total: int) -> Any:
 
 
 def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tuple[int, int] = (320, 240),
-                 executor: Optional[Executor] = None, max_workers: Optional[int] = None,
+                 samples: int = 4, executor: Optional[Executor] = None, max_workers: Optional[int] = None,
                  progress: Optional[bool] = None, return_exceptions: bool = False) -> List[Any]:
     """Renders one picture per item and returns them in the items' order, each
     an array of shape (height, width, 4) uint8 RGBA, top row first.
 
     `setup(engine)` builds the scene on a fresh `tspy.Engine`, once per worker
-    thread, and returns what the items work on. An item is a `View`, which
+    thread, and returns what the items work on. Each worker draws into a
+    `tessor.Offscreen` framebuffer of `size` with `samples` samples per pixel. An item is a `View`, which
     moves the camera `setup` returned (or its `camera` attribute), or a
     function called with what `setup` returned to set the scene up for its
     picture. Items run in any order on any worker, each in a scene earlier
@@ -307,6 +306,10 @@ def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tu
     if not callable(setup):
         raise TypeError(f"setup must be callable, not {type(setup).__name__}")
     size = _size(size)
+    if isinstance(samples, bool) or not isinstance(samples, int):
+        raise TypeError(f"samples must be an int, not {type(samples).__name__}")
+    if samples < 0:
+        raise ValueError(f"samples must be 0 or more, not {samples}")
     if executor is not None and not isinstance(executor, Executor):
         raise TypeError(f"executor must be a concurrent.futures.Executor, not {type(executor).__name__}")
     if max_workers is not None:
@@ -327,7 +330,7 @@ def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tu
         workers = max_workers or min(len(items), os.cpu_count() or 1)
         executor = ProcessPoolExecutor(max_workers=workers, mp_context=multiprocessing.get_context("spawn"))
     try:
-        futures: List["Future[Any]"] = [executor.submit(_render_item, index, item, setup, size)
+        futures: List["Future[Any]"] = [executor.submit(_render_item, index, item, setup, size, samples)
                                         for index, item in enumerate(items)]
         slot = {id(future): index for index, future in enumerate(futures)}
         results: List[Any] = [None] * len(items)

@@ -15,39 +15,41 @@ from PIL import Image
 
 import batch_items
 from conftest import ROOT, tool_env
-from test_window_glfw import headless_demo
 import tessor.demo_scene as demo
-from tessor import HeadlessContext
+from tessor import Offscreen
 from tessor.batch import BatchError, RenderError, View, render_views
 from tessor.demo_scene import DemoScene
-from tessor.readback import read_pixels
 
 SIZE = (96, 72)
 # Around the demo scene's look-at point; the first view is the demo's own camera.
 VIEWS = View.turntable(8, radius=5.0, height=demo.CAMERA_POSITION[1], look_at=demo.CAMERA_DIRECTION)
 
 
-@pytest.fixture(scope="module")
-def one_by_one(gl_context):
-    """VIEWS rendered one after the other in this process, the camera set directly."""
-    context = HeadlessContext(*SIZE)
+def render_here(views, size=SIZE):
+    """The demo scene from each view, one after the other in this process, in
+    an Offscreen whose own scene holds the demo and whose camera is set directly."""
+    renderer = Offscreen(*size)
     try:
-        engine = tspy.Engine()
-        scene = DemoScene(engine)
-        engine.resize(*SIZE)
+        scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)
         pictures = []
-        for view in VIEWS:
+        for view in views:
             scene.camera.pos(tspy.Vec3(*view.position))
             scene.camera.look_at(tspy.Vec3(*view.look_at))
             scene.camera.up(tspy.Vec3(*view.up))
-            engine.redraw()
-            pictures.append(read_pixels())
-        del scene, engine
+            pictures.append(renderer.render())
+        del scene
         gc.collect()
     finally:
-        context.destroy()
-        gl_context.make_current()
+        renderer.close()
     return pictures
+
+
+@pytest.fixture(scope="module")
+def one_by_one(gl_context):
+    try:
+        return render_here(VIEWS)
+    finally:
+        gl_context.make_current()
 
 
 def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
@@ -157,6 +159,8 @@ class RefusingExecutor(concurrent.futures.Executor):
     pytest.param({"size": (96,)}, TypeError, "size must be (width, height), not (96,)", id="size-length"),
     pytest.param({"size": (96, 0)}, ValueError, "size: height must be at least 1, not 0", id="size-zero"),
     pytest.param({"size": (96.0, 72)}, TypeError, "size: width must be an int, not float", id="size-float"),
+    pytest.param({"samples": -1}, ValueError, "samples must be 0 or more, not -1", id="samples-negative"),
+    pytest.param({"samples": 4.0}, TypeError, "samples must be an int, not float", id="samples-float"),
     pytest.param({"max_workers": 2}, ValueError, "max_workers sizes the default process pool: give it without an "
                  "executor", id="max-workers-with-executor"),
     pytest.param({"executor": "pool"}, TypeError, "executor must be a concurrent.futures.Executor, not str",
@@ -205,14 +209,17 @@ def run_snippet(label, directory):
     return result.stdout
 
 
-def test_readme_batch_snippet_writes_a_turntable_that_starts_at_the_demo_camera(tmp_path):
+def test_readme_batch_snippet_writes_a_turntable_that_starts_at_the_demo_camera(gl_context, tmp_path):
     run_snippet("batch", tmp_path)
     names = sorted(os.listdir(tmp_path))
     assert names == [f"turntable_{number:02d}.png" for number in range(36)]
     pictures = [np.asarray(Image.open(tmp_path / name)) for name in names]
     assert len({picture.tobytes() for picture in pictures}) == 36
-    reference = headless_demo(320, 240, tmp_path.parent / f"{tmp_path.name}-headless.png")
-    assert np.array_equal(pictures[0][..., :3].astype(int), reference)
+    try:
+        reference = render_here(VIEWS[:1], size=(320, 240))[0]
+    finally:
+        gl_context.make_current()
+    assert np.array_equal(pictures[0], reference)
 
 
 def test_readme_dask_snippet_renders_on_a_cluster(tmp_path):
