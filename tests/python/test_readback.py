@@ -9,6 +9,7 @@ import tspy
 
 import tessor
 from conftest import SURFACE_SIZE, get_int, run_python
+from test_window_glfw import display  # noqa: F401  (the Xvfb server fixture)
 from render_helpers import V, clip_space_program, make_object
 
 S = SURFACE_SIZE
@@ -299,3 +300,32 @@ def test_reading_needs_no_pyopengl():
     """)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "(8, 16, 4) [0, 255, 0, 255] False"
+
+
+def test_a_glfw_window_reads_at_its_size(display):
+    # A GLX context: the size of the default framebuffer comes from GLX, and a
+    # multisampled window resolves on reading.
+    result = run_python("""
+        import glfw, tspy, tessor
+        assert glfw.init()
+        for hint, value in ((glfw.VISIBLE, False), (glfw.CONTEXT_VERSION_MAJOR, 4), (glfw.CONTEXT_VERSION_MINOR, 5),
+                            (glfw.OPENGL_PROFILE, glfw.OPENGL_CORE_PROFILE), (glfw.SAMPLES, 4)):
+            glfw.window_hint(hint, value)
+        window = glfw.create_window(120, 90, "read back", None, None)
+        glfw.make_context_current(window)
+        engine, frame = tspy.Engine(), tspy.Frame()
+        frame.set_background_color(tspy.Vec3(0, 1, 0))
+        engine.add_frame(frame)
+        engine.resize(120, 90)
+        engine.redraw()
+        pixels = tessor.read_pixels()
+        print(tessor.framebuffer_size(), pixels.shape, pixels[0, 0].tolist(), tessor.read_depth().shape)
+        try:
+            tessor.read_pixels(120, 91)
+        except ValueError as error:
+            print(error)
+        glfw.terminate()
+    """, env={"DISPLAY": display})
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == ["(120, 90) (90, 120, 4) [0, 255, 0, 255] (90, 120)",
+                                          "cannot read 120x91 pixels: the framebuffer has 120x90"]
