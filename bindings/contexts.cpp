@@ -41,6 +41,7 @@ TS::gl_context_t* enter(const Node& node) {
     if (current == nullptr) return nullptr;
     check(node, TS::group_of(*current).get());
     TS::flush_gl_queue(current);
+    TS::note_draw_context(*current);
     return current;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include <GL/glew.h>
 
 #include "engine/gl_loader.h"
+#include "engine/gl_state.h"
 
 namespace TS {
 
@@ -44,6 +46,13 @@ public:
     bool gone = false;
     std::vector<unsigned int> vertex_arrays;
     bool queued = false;
+    // Never reused, unlike the record's address.
+    std::uint64_t serial = next_serial();
+
+    static std::uint64_t next_serial() noexcept {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
 };
 
 namespace {
@@ -226,6 +235,13 @@ gl_group_ref current_gl_group() {
 }
 
 const gl_group_ref& group_of(const gl_context_t& context) noexcept { return context.group; }
+
+void note_draw_context(const gl_context_t& current) noexcept {
+    static std::uint64_t last_drawn = 0;
+    if (current.serial == last_drawn) return;
+    last_drawn = current.serial;
+    if (current.group->root()->contexts > 1) note_vertex_array_change();
+}
 
 bool same_gl_group(const gl_group_t* first, const gl_group_t* second) noexcept {
     if (first == second) return true;

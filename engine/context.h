@@ -49,6 +49,13 @@ void release_vertex_array(const gl_context_ref& owner, unsigned int name) noexce
 // does this whenever it creates a GL object and at every draw entered by a caller.
 void flush_gl_queue(gl_context_t* current) noexcept;
 
+// Called with the current context at the start of a draw entered by a caller.
+// Copies of draw data (a scene's records, a buffer's recorded layout) name
+// vertex arrays, which are per context: when a share group has several
+// contexts and the draw comes from another one than the last draw, they are
+// all taken again.
+void note_draw_context(const gl_context_t& current) noexcept;
+
 // The platform's handle (EGLContext or GLXContext) of the context current on
 // this thread, null when none is current or the platform is unknown.
 void* current_context_handle() noexcept;

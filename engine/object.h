@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/fwd.h"
 
@@ -21,7 +20,10 @@ public:
     object_t(const object_t&) = delete;
     object_t& operator=(const object_t&) = delete;
 
+    // A draw of its own: binds, calls back, draws, and leaves nothing bound.
     void draw();
+    // The same inside a larger draw that tracks the state in `gl` (scene_t::draw).
+    void draw_with(gl_state_t& gl);
     virtual void draw_primitives();
 
     void set_drawing_style(drawing_style_t drawing_style);
@@ -35,17 +37,9 @@ public:
 
     // GL primitive mode of a style; 0xFFFFFFFF for a value that has none.
     static unsigned int primitive_mode(drawing_style_t drawing_style);
-
-    // Cache hints for a caller that draws many objects in a row from scattered
-    // heap memory (scene_t::draw): each asks for memory that draw() will read,
-    // one pointer further than the one before, so a caller issues them for
-    // objects two and one places ahead of the one it draws.
-    void prefetch_referenced() const;
-    void prefetch_buffer_data() const;
-    // Where the stored callback keeps its data, for prefetch_referenced(). The
-    // scene that installs its default callback sets it; any change of the
-    // callback clears it. It is only ever prefetched, never read through.
-    void set_callback_data_hint(const void* data) { callback_data_hint = data; }
+    static constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
+    // The one draw call: `count` indices from the bound element buffer, or `count` vertices.
+    static void draw_call(unsigned int mode, bool indexed, unsigned int count);
 
 protected:
     std::shared_ptr<buffer_t> buffer;
@@ -54,11 +48,13 @@ protected:
     drawing_style_t drawing_style = DS_points;
 
 private:
-    const void* callback_data_hint = nullptr;
-    // A callback may replace its own object's callback while it runs; the one
-    // running is kept alive here until it returns.
-    int running_callbacks = 0;
-    std::vector<uniforms_callback_t> replaced_while_running;
+    // A scene copies what its draw reads of an object into a list of its own.
+    friend class scene_t;
+
+    // Vertex array with its layout, vertex buffer, program: with polygon mode
+    // GL_FILL, all a callback expects to find bound.
+    void bind(gl_state_t& gl);
+    void call_uniforms_callback();
 };
 
 }  // namespace TS
