@@ -410,6 +410,9 @@ class ShaderProg:
         @typing.overload
         def set(self, arg0: Mat4) -> None:
             ...
+        @typing.overload
+        def set(self, arg0: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
+            ...
     @staticmethod
     def create_default() -> ShaderProg:
         """
