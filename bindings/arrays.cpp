@@ -272,4 +272,11 @@ glm::mat4 read_mat4(py::handle source, const std::string& what) {
     return matrix;
 }
 
+bool is_mat4(py::handle source) { return py::isinstance<glm::mat4>(source); }
+
+glm::mat4 mat4_arg::matrix(const std::string& what) const {
+    if (is_mat4(source)) return source.cast<const glm::mat4&>();
+    return read_mat4(source, what);
+}
+
 }  // namespace tspy

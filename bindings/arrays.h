@@ -91,6 +91,17 @@ std::vector<glm::mat4> read_mat4_stack(pybind11::handle source, const std::strin
 // A (4, 4) float array as one matrix.
 glm::mat4 read_mat4(pybind11::handle source, const std::string& what);
 
+// Whether `source` is a Mat4.
+bool is_mat4(pybind11::handle source);
+
+// A 4×4 matrix argument: a Mat4, or any buffer-protocol float array of shape
+// (4, 4) in mathematical order. Converted by matrix(), which raises for
+// arrays of another shape or type.
+struct mat4_arg {
+    pybind11::handle source;
+    glm::mat4 matrix(const std::string& what) const;
+};
+
 }  // namespace tspy
 
 namespace pybind11 {
@@ -98,6 +109,21 @@ namespace detail {
 template <>
 struct handle_type_name<tspy::array_arg> {
     static constexpr auto name = const_name(PYBIND11_BUFFER_TYPE_HINT);
+};
+
+template <>
+struct type_caster<tspy::mat4_arg> {
+    PYBIND11_TYPE_CASTER(tspy::mat4_arg, const_name<glm::mat4>() + const_name(" | ") +
+                                             const_name(PYBIND11_BUFFER_TYPE_HINT));
+
+    bool load(handle src, bool) {
+        if (!tspy::is_mat4(src) &&
+            (PyObject_CheckBuffer(src.ptr()) == 0 || PyBytes_Check(src.ptr()) || PyByteArray_Check(src.ptr())))
+            return false;
+        value.source = src;
+        return true;
+    }
+    static handle cast(const tspy::mat4_arg& arg, return_value_policy, handle) { return arg.source.inc_ref(); }
 };
 }  // namespace detail
 }  // namespace pybind11

@@ -10,7 +10,15 @@ namespace TS {
 
 namespace {
 constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
+thread_local const object_t* drawing_object = nullptr;
 }  // namespace
+
+const object_t* object_t::drawing() { return drawing_object; }
+
+void object_t::set_model_matrix(const glm::mat4& matrix) {
+    model_matrix = matrix;
+    identity_model = matrix == glm::mat4(1.0f);
+}
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
     : buffer(buffer), shader_prog(shader_prog_t::create_default()) {}
@@ -29,8 +37,13 @@ void object_t::draw() {
     if (uniforms_callback) {
         struct running_guard {
             object_t& object;
-            explicit running_guard(object_t& o) : object(o) { ++object.running_callbacks; }
+            const object_t* outer;
+            explicit running_guard(object_t& o) : object(o), outer(drawing_object) {
+                ++object.running_callbacks;
+                drawing_object = &o;
+            }
             ~running_guard() {
+                drawing_object = outer;
                 if (--object.running_callbacks == 0) object.replaced_while_running.clear();
             }
         } guard(*this);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 #include <glm/mat4x4.hpp>
 
@@ -31,7 +32,12 @@ struct scene_t::default_uniforms_callback {
         const auto& uniforms = shader_prog->uniforms();
         const auto mvp = uniforms.find(mvp_name);
         if (mvp == uniforms.end() || !mvp->second) return;
-        mvp->second->set(scene->camera->cached_model_view_projection_matrix());
+        const glm::mat4& camera_matrix = scene->camera->cached_model_view_projection_matrix();
+        const object_t* object = object_t::drawing();
+        if (object == nullptr || object->model_is_identity())
+            mvp->second->set(camera_matrix);
+        else
+            mvp->second->set(camera_matrix * object->get_model_matrix());
     }
 };
 
@@ -70,6 +76,25 @@ void scene_t::draw() {
         if (i + 1 < count) objects[i + 1]->prefetch_buffer_data();
         objects[i]->draw();
     }
+}
+
+void scene_t::set_model_matrices(const glm::mat4* matrices) {
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->set_model_matrix(matrices[i]);
+}
+
+const std::vector<std::pair<std::size_t, std::size_t>>& scene_t::repeated_objects() const {
+    // The list only grows, so its length tells whether the answer is stale.
+    if (repeats_counted != objects.size()) {
+        repeats.clear();
+        std::unordered_map<const object_t*, std::size_t> first_place;
+        first_place.reserve(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const auto placed = first_place.emplace(objects[i].get(), i);
+            if (!placed.second) repeats.emplace_back(placed.first->second, i);
+        }
+        repeats_counted = objects.size();
+    }
+    return repeats;
 }
 
 std::shared_ptr<camera_t> scene_t::get_camera() const { return camera; }

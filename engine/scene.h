@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
 
 #include "engine/fwd.h"
 
@@ -23,6 +27,13 @@ public:
     void set_camera(const std::shared_ptr<camera_t>& camera);
     const std::vector<std::shared_ptr<object_t>>& get_objects() const { return objects; }
 
+    // Gives object i the model matrix matrices[i], in insertion order; there must
+    // be one matrix per entry of the object list. An object listed more than
+    // once ends with the matrix of its last place.
+    void set_model_matrices(const glm::mat4* matrices);
+    // (first place, later place) for every object listed more than once.
+    const std::vector<std::pair<std::size_t, std::size_t>>& repeated_objects() const;
+
 private:
     struct default_uniforms_callback;
 
@@ -31,6 +42,8 @@ private:
     // Lets the default callback see the scene weakly: objects may outlive it.
     std::shared_ptr<scene_t*> self;
     uniforms_callback_t uniforms_callback;
+    mutable std::vector<std::pair<std::size_t, std::size_t>> repeats;
+    mutable std::size_t repeats_counted = 0;
 };
 
 }  // namespace TS
