@@ -10,19 +10,14 @@ itself after that many frames; --screenshot then writes the last one to a PNG.
 
 import argparse
 import os
-import sys
 from typing import List, Optional
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.dirname(HERE))
-
 os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
-# SDL makes GLX contexts on X11; PyOpenGL (for the screenshot) must read through the same.
-os.environ.setdefault("PYOPENGL_PLATFORM", "glx")
 
 import pygame  # noqa: E402
 
 import tspy  # noqa: E402
+from tessor import read_pixels, save_png  # noqa: E402
 from tessor.demo_scene import DemoScene  # noqa: E402
 
 
@@ -35,17 +30,6 @@ def open_window(width: int, height: int) -> None:
     pygame.display.gl_set_attribute(pygame.GL_DOUBLEBUFFER, 1)
     pygame.display.set_mode((width, height), pygame.OPENGL | pygame.DOUBLEBUF | pygame.RESIZABLE)
     pygame.display.set_caption("Tessor in pygame")
-
-
-def save_back_buffer(path: str, width: int, height: int) -> None:
-    import numpy as np
-    from OpenGL import GL
-    from PIL import Image
-
-    GL.glPixelStorei(GL.GL_PACK_ALIGNMENT, 1)
-    data = GL.glReadPixels(0, 0, width, height, GL.GL_RGB, GL.GL_UNSIGNED_BYTE)
-    rows = np.frombuffer(data, dtype=np.uint8).reshape(height, width, 3)
-    Image.fromarray(np.flipud(rows), "RGB").save(path)
 
 
 def forward_input(event: pygame.event.Event, controller: tspy.UserMouseCamera) -> None:
@@ -80,7 +64,7 @@ def run(width: int, height: int, frames: Optional[int], screenshot: Optional[str
         drawn += 1
         if frames is not None and drawn >= frames:
             if screenshot:
-                save_back_buffer(screenshot, width, height)
+                save_png(read_pixels(), screenshot)  # the back buffer, before the swap
             running = False
         pygame.display.flip()
         clock.tick(60)

@@ -7,11 +7,15 @@ cd "$(dirname "$0")/.."
 PYTHON=${PYTHON:-python3}
 APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglew-dev libegl-dev libgl-dev libegl-mesa0
               libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6
-              libxinerama1)
+              libxinerama1 libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0
+              libxcb-render-util0 libxcb-shape0 libxcb-xkb1 libegl1 libfontconfig1)
 PY_PACKAGES=(scikit-build-core pybind11 pytest numpy Pillow PyOpenGL glfw hypothesis moderngl
-             pybind11-stubgen==3.0.0 mypy pygame)
+             pybind11-stubgen==3.0.0 mypy pygame PySide6-Essentials tqdm "dask[distributed]")
 PY_MODULES=(scikit_build_core pybind11 pytest numpy PIL OpenGL glfw hypothesis moderngl
-            pybind11_stubgen mypy pygame)
+            pybind11_stubgen mypy pygame PySide6 tqdm distributed)
+# The example notebook runs in a real Jupyter kernel in the tests.
+PY_PACKAGES+=(nbclient nbformat ipykernel)
+PY_MODULES+=(nbclient nbformat ipykernel)
 
 missing=()
 for package in "${APT_PACKAGES[@]}"; do

@@ -1,10 +1,17 @@
 """Tessor's companion package: what a program needs around the `tspy` engine
-(a headless OpenGL context, the picture as an array, windows, notebooks).
+(a headless OpenGL context, the picture as an array, batch renders on worker
+processes, windows, Qt, notebooks). The window (`tessor.window`) and the Qt
+widget (`tessor.qt`) are modules of their own, imported by name, since their
+toolkits are optional dependencies.
 
 `tspy` is the engine itself; this package is pure Python and imports it only
 where a helper needs it.
 """
 
+from tessor.batch import BatchError, RenderError, View, render_views
 from tessor.headless import EGLError, HeadlessContext
+from tessor.offscreen import Offscreen
+from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 
-__all__ = ["EGLError", "HeadlessContext"]
+__all__ = ["BatchError", "EGLError", "HeadlessContext", "Offscreen", "RenderError", "View", "framebuffer_size",
+           "read_depth", "read_pixels", "render_views", "save_png"]

@@ -1,15 +1,171 @@
-"""The demo scene shared by the headless demo and the windowed examples.
+"""The demo scene: what `python -m tessor demo` renders and the windowed
+examples show.
 
-Built-in shapes drawn with the default program through the scene's default
-callback, plus one triangle with a program of its own whose uniforms a Python
-callback sets.
+The built-in shapes are drawn with a shaded program of the demo's own: the
+factories take it in place of the default program, and the scene's default
+callback gives it "mvp". The shapes carry positions and colours but no
+normals, so the fragment shader takes each surface's normal from the
+screen-space derivatives of its position. The point cloud goes through a
+geometry shader that turns each point into a small lit disc, drawn as an
+octagon so that multisampling smooths its edge too, and each line into a band
+a few pixels wide. One triangle has a program of its own whose uniforms a
+Python callback sets.
 """
 
-from typing import List
+import math
+from typing import List, Optional, Sequence, Tuple
 
 import tspy
 
 V = tspy.Vec3
+Color = Tuple[float, float, float]
+
+
+def _unit(x: float, y: float, z: float) -> Color:
+    length = math.sqrt(x * x + y * y + z * z)
+    return (x / length, y / length, z / length)
+
+
+# Directions towards the lights, in world space. The camera looks along +z
+# with +y up, so +x is on the left of the picture and -z towards the viewer.
+KEY_LIGHT = _unit(0.6, 0.9, -0.7)
+FILL_LIGHT = _unit(-0.8, 0.3, -0.4)
+# How much each light adds to a surface's own colour; the sky term grows from
+# AMBIENT for a surface facing down to AMBIENT + SKY for one facing up.
+AMBIENT, SKY, KEY, FILL = 0.18, 0.17, 0.72, 0.22
+
+
+def shade(color: Sequence[float], normal: Sequence[float]) -> Color:
+    """The colour the shaded program gives a surface of `color` facing `normal`."""
+    n = _unit(*normal)
+    key = max(sum(a * b for a, b in zip(n, KEY_LIGHT)), 0.0)
+    fill = max(sum(a * b for a, b in zip(n, FILL_LIGHT)), 0.0)
+    light = AMBIENT + SKY * (0.5 + 0.5 * n[1]) + KEY * key + FILL * fill
+    return (min(color[0] * light, 1.0), min(color[1] * light, 1.0), min(color[2] * light, 1.0))
+
+
+def _vec(v: Sequence[float]) -> str:
+    return f"vec3({v[0]!r}, {v[1]!r}, {v[2]!r})"
+
+
+SHADED_VERTEX_SOURCE = """#version 420
+layout ( location = 0 ) in vec3 pos;
+layout ( location = 3 ) in vec3 col;
+uniform mat4 mvp;
+out vec3 world_pos;
+out vec3 base_color;
+void main()
+{
+   world_pos = pos;
+   base_color = col;
+   gl_Position = mvp * vec4(pos, 1.0);
+}"""
+
+SHADED_FRAGMENT_SOURCE = f"""#version 420
+in vec3 world_pos;
+in vec3 base_color;
+layout ( location = 0 ) out vec4 color;
+const vec3 key_light = {_vec(KEY_LIGHT)};
+const vec3 fill_light = {_vec(FILL_LIGHT)};
+void main()
+{{
+   // The face's normal from how the position changes across the screen; the
+   // cross product of the two screen directions always faces the viewer.
+   vec3 n = normalize(cross(dFdx(world_pos), dFdy(world_pos)));
+   float light = {AMBIENT!r} + {SKY!r} * (0.5 + 0.5 * n.y) + {KEY!r} * max(dot(n, key_light), 0.0)
+               + {FILL!r} * max(dot(n, fill_light), 0.0);
+   color = vec4(base_color * light, 1.0);
+}}"""
+
+# Each point becomes an octagon of POINT_RADIUS (a fraction of half the
+# picture's height) around it. The picture's aspect ratio comes from the
+# matrix itself: the lengths of its first two rows are the projection's x and
+# y scales.
+POINT_RADIUS = 0.018
+
+# The points and the lines leave the camera to their geometry shaders.
+WORLD_VERTEX_SOURCE = """#version 420
+layout ( location = 0 ) in vec3 pos;
+layout ( location = 3 ) in vec3 col;
+out vec3 vertex_color;
+void main()
+{
+   vertex_color = col;
+   gl_Position = vec4(pos, 1.0);
+}"""
+
+POINTS_GEOMETRY_SOURCE = f"""#version 420
+layout ( points ) in;
+layout ( triangle_strip, max_vertices = 8 ) out;
+uniform mat4 mvp;
+in vec3 vertex_color[];
+out vec3 sprite_color;
+out vec2 offset;
+void main()
+{{
+   vec4 centre = mvp * gl_in[0].gl_Position;
+   float x_scale = length(vec3(mvp[0][0], mvp[1][0], mvp[2][0]));
+   float y_scale = length(vec3(mvp[0][1], mvp[1][1], mvp[2][1]));
+   vec2 radius = {POINT_RADIUS!r} * vec2(x_scale / y_scale, 1.0) * centre.w;
+   // The octagon's corners in the order of a triangle strip: 0 1 7 2 6 3 5 4.
+   const int order[8] = int[8](0, 1, 7, 2, 6, 3, 5, 4);
+   for (int i = 0; i < 8; ++i) {{
+      float angle = 0.39269908 + 0.78539816 * float(order[i]);
+      offset = vec2(cos(angle), sin(angle));
+      sprite_color = vertex_color[0];
+      gl_Position = centre + vec4(offset * radius, 0.0, 0.0);
+      EmitVertex();
+   }}
+   EndPrimitive();
+}}"""
+
+POINTS_FRAGMENT_SOURCE = """#version 420
+in vec3 sprite_color;
+in vec2 offset;
+layout ( location = 0 ) out vec4 color;
+void main()
+{
+   // Lit as a small ball: its full colour over the middle, darker to the rim.
+   float rim = clamp(dot(offset, offset), 0.0, 1.0);
+   color = vec4(sprite_color * (1.0 - 0.5 * rim * rim), 1.0);
+}"""
+
+# Lines a few pixels wide: the geometry shader turns each segment into a
+# rectangle of LINE_WIDTH pixels across, which needs the picture's size in
+# pixels; the line objects' callback gives it with "mvp". Both ends of every
+# line of the demo lie in front of the camera.
+LINE_WIDTH = 3.0
+
+LINES_GEOMETRY_SOURCE = f"""#version 420
+layout ( lines ) in;
+layout ( triangle_strip, max_vertices = 4 ) out;
+uniform mat4 mvp;
+uniform vec3 picture_size;
+in vec3 vertex_color[];
+out vec3 fragment_color;
+void main()
+{{
+   vec4 a = mvp * gl_in[0].gl_Position;
+   vec4 b = mvp * gl_in[1].gl_Position;
+   vec2 half_size = 0.5 * picture_size.xy;
+   vec2 along = normalize(b.xy / b.w * half_size - a.xy / a.w * half_size);
+   vec2 across = vec2(-along.y, along.x) * (0.5 * {LINE_WIDTH!r}) / half_size;
+   fragment_color = vertex_color[0];
+   gl_Position = a + vec4(across * a.w, 0.0, 0.0); EmitVertex();
+   gl_Position = a - vec4(across * a.w, 0.0, 0.0); EmitVertex();
+   fragment_color = vertex_color[1];
+   gl_Position = b + vec4(across * b.w, 0.0, 0.0); EmitVertex();
+   gl_Position = b - vec4(across * b.w, 0.0, 0.0); EmitVertex();
+   EndPrimitive();
+}}"""
+
+LINES_FRAGMENT_SOURCE = """#version 420
+in vec3 fragment_color;
+layout ( location = 0 ) out vec4 color;
+void main()
+{
+   color = vec4(fragment_color, 1.0);
+}"""
 
 # A program of the user's own: the scene's camera for "mvp" plus a tint.
 TINTED_VERTEX_SOURCE = """#version 420
@@ -34,7 +190,10 @@ BOX_COLOR = (0.25, 0.55, 0.95)
 FLOOR_COLOR = (0.35, 0.35, 0.38)
 TINT = (0.95, 0.85, 0.2)
 SPHERE_CENTER = (-1.1, 0.0, 1.0)
+SPHERE_RADIUS = 0.7
+SPHERE_DETAIL = 5
 BOX_CENTER = (1.1, 0.0, 1.0)
+BOX_HALF = 0.6
 # The camera aims at the point its direction names, (0, 0, 1).
 CAMERA_POSITION = (0.0, 1.6, -4.0)
 CAMERA_DIRECTION = (0.0, 0.0, 1.0)
@@ -49,31 +208,53 @@ FLAG = [(-0.5, 0.9, 2.6), (0.5, 0.9, 2.6), (0.0, 1.7, 2.6)]
 
 
 class DemoScene:
-    """Everything the demo draws, kept alive together."""
+    """Everything the demo draws, kept alive together.
 
-    def __init__(self, engine: tspy.Engine) -> None:
+    By default it adds a frame and a scene of its own to `engine`. Given a
+    `frame` the engine already draws (and a `scene` already in that frame),
+    it fills those instead, as for `tessor.Offscreen`'s.
+    """
+
+    def __init__(self, engine: tspy.Engine, frame: Optional[tspy.Frame] = None,
+                 scene: Optional[tspy.Scene] = None) -> None:
         self.engine = engine
-        self.frame = tspy.Frame()
+        self.frame = tspy.Frame() if frame is None else frame
         self.frame.set_background_color(V(*BACKGROUND))
-        self.scene = tspy.Scene()
+        self.scene = tspy.Scene() if scene is None else scene
         self.camera = tspy.Camera(V(*CAMERA_POSITION), V(*CAMERA_DIRECTION), V(*CAMERA_UP))
         self.scene.set_camera(self.camera)
-        self.frame.add_scene(self.scene)
-        engine.add_frame(self.frame)
+        if scene is None:
+            self.frame.add_scene(self.scene)
+        if frame is None:
+            engine.add_frame(self.frame)
 
-        shared = tspy.ShaderProg.create_default()
+        Shader, ShaderType = tspy.Shader, tspy.Shader.ShaderType
+        self.shaded = tspy.ShaderProg(vertex_shader=Shader(SHADED_VERTEX_SOURCE, ShaderType.VERTEX),
+                                      fragment_shader=Shader(SHADED_FRAGMENT_SOURCE, ShaderType.FRAGMENT))
+        self.points_program = tspy.ShaderProg(
+            vertex_shader=Shader(WORLD_VERTEX_SOURCE, ShaderType.VERTEX),
+            fragment_shader=Shader(POINTS_FRAGMENT_SOURCE, ShaderType.FRAGMENT),
+            geometry_shader=Shader(POINTS_GEOMETRY_SOURCE, ShaderType.GEOMETRY))
+        self.lines_program = tspy.ShaderProg(
+            vertex_shader=Shader(WORLD_VERTEX_SOURCE, ShaderType.VERTEX),
+            fragment_shader=Shader(LINES_FRAGMENT_SOURCE, ShaderType.FRAGMENT),
+            geometry_shader=Shader(LINES_GEOMETRY_SOURCE, ShaderType.GEOMETRY))
         B = tspy.BuiltinObjects
         self.objects: List[tspy.Object] = [
             B.quad([V(-3, FLOOR_Y, -1), V(3, FLOOR_Y, -1), V(3, FLOOR_Y, 3.5), V(-3, FLOOR_Y, 3.5)], V(*FLOOR_COLOR),
-                   shared),
-            B.sphere(V(*SPHERE_CENTER), 0.7, V(*SPHERE_COLOR), 4, shared),
-            B.box(V(*BOX_CENTER), V(0, 0.6, 0), V(0.6, 0, 0), V(0, 0, 0.6), V(*BOX_COLOR), shared),
-            B.line(V(-3, FLOOR_Y + LINE_HEIGHT, 1), V(3, FLOOR_Y + LINE_HEIGHT, 1), V(*LINE_COLOR), shared),
-            B.line(V(0, FLOOR_Y + LINE_HEIGHT, -1), V(0, FLOOR_Y + LINE_HEIGHT, 3.5), V(*LINE_COLOR), shared),
-            B.point_cloud([V(*p) for p in POINTS], V(*POINTS_COLOR), shared),
+                   self.shaded),
+            B.sphere(V(*SPHERE_CENTER), SPHERE_RADIUS, V(*SPHERE_COLOR), SPHERE_DETAIL, self.shaded),
+            B.box(V(*BOX_CENTER), V(0, BOX_HALF, 0), V(BOX_HALF, 0, 0), V(0, 0, BOX_HALF), V(*BOX_COLOR), self.shaded),
+            B.line(V(-3, FLOOR_Y + LINE_HEIGHT, 1), V(3, FLOOR_Y + LINE_HEIGHT, 1), V(*LINE_COLOR),
+                   self.lines_program),
+            B.line(V(0, FLOOR_Y + LINE_HEIGHT, -1), V(0, FLOOR_Y + LINE_HEIGHT, 3.5), V(*LINE_COLOR),
+                   self.lines_program),
+            B.point_cloud([V(*p) for p in POINTS], V(*POINTS_COLOR), self.points_program),
         ]
         for obj in self.objects:
             self.scene.add_object(obj)
+        for line in self.objects[3:5]:
+            line.set_uniforms_callback(self._set_line_uniforms)
 
         tinted = tspy.ShaderProg(
             vertex_shader=tspy.Shader(TINTED_VERTEX_SOURCE, tspy.Shader.ShaderType.VERTEX),
@@ -88,6 +269,11 @@ class DemoScene:
     def _set_flag_uniforms(self, program: tspy.ShaderProg) -> None:
         program.uniform_variable("mvp").set(self.camera.model_view_projection_matrix())
         program.uniform_variable("tint").set(self.tint)
+
+    def _set_line_uniforms(self, program: tspy.ShaderProg) -> None:
+        camera = self.scene.get_camera()
+        program.uniform_variable("mvp").set(camera.model_view_projection_matrix())
+        program.uniform_variable("picture_size").set(V(camera.width(), camera.height(), 0))
 
     def resize(self, width: int, height: int) -> None:
         self.engine.resize(width, height)

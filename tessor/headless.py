@@ -36,7 +36,11 @@ class EGLError(RuntimeError):
 
 def _load_egl() -> ctypes.CDLL:
     name = ctypes.util.find_library("EGL") or "libEGL.so.1"
-    egl = ctypes.CDLL(name)
+    try:
+        egl = ctypes.CDLL(name)
+    except OSError as error:
+        raise EGLError(f"cannot load libEGL ({error}); a headless context needs EGL and Mesa's drivers, "
+                       "on Debian: apt-get install libegl1 libegl-mesa0 libgl1-mesa-dri") from None
     vp = ctypes.c_void_p
     egl.eglGetProcAddress.restype = vp
     egl.eglGetProcAddress.argtypes = [ctypes.c_char_p]

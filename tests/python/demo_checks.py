@@ -17,20 +17,33 @@ import tessor.demo_scene as demo  # noqa: E402
 DEMO_CAMERA = (demo.CAMERA_POSITION, demo.CAMERA_DIRECTION, demo.CAMERA_UP)  # look-at = direction value
 
 
+def _unit(v):
+    v = np.asarray(v, dtype=np.float64)
+    return v / np.linalg.norm(v)
+
+
 def samples():
-    """(name, 3D point, colour, exact) — exact samples must hit the pixel that
-    contains the point; thin ones (lines, points) one of its neighbours."""
+    """(name, 3D point, colour, exact, tolerance) — exact samples must hit the
+    pixel that contains the point, thin ones (lines, points) one of its
+    neighbours; each channel within the tolerance. Shaded surfaces have the
+    colour the demo's lighting gives their normal: the floor's and the box's
+    faces are flat; the sphere is a mesh of facets, so its normal where the
+    camera looks at its centre is only near the true one."""
     line_y = demo.FLOOR_Y + demo.LINE_HEIGHT
+    to_camera = _unit(np.subtract(demo.CAMERA_POSITION, demo.SPHERE_CENTER))
     return [
-        ("sphere centre", demo.SPHERE_CENTER, demo.SPHERE_COLOR, True),
-        ("box centre", demo.BOX_CENTER, demo.BOX_COLOR, True),
-        ("flag centroid", tuple(np.mean(demo.FLAG, axis=0)), demo.TINT, True),
-        ("floor right front", (-2.2, demo.FLOOR_Y, 0.0), demo.FLOOR_COLOR, True),
-        ("floor left front", (2.2, demo.FLOOR_Y, 0.0), demo.FLOOR_COLOR, True),
-        ("cross line", (2.5, line_y, 1.0), demo.LINE_COLOR, False),
-        ("depth line", (0.0, line_y, 0.0), demo.LINE_COLOR, False),
-        ("a point", demo.POINTS[2], demo.POINTS_COLOR, False),
-        ("another point", demo.POINTS[13], demo.POINTS_COLOR, False),
+        ("sphere centre", demo.SPHERE_CENTER, demo.shade(demo.SPHERE_COLOR, to_camera), True, 10),
+        ("box centre", demo.BOX_CENTER, demo.shade(demo.BOX_COLOR, (0, 0, -1)), True, 2),
+        ("box top", np.add(demo.BOX_CENTER, (0, demo.BOX_HALF, 0.3)), demo.shade(demo.BOX_COLOR, (0, 1, 0)), True, 2),
+        ("flag centroid", tuple(np.mean(demo.FLAG, axis=0)), demo.TINT, True, 1),
+        ("floor right front", (-2.2, demo.FLOOR_Y, 0.0), demo.shade(demo.FLOOR_COLOR, (0, 1, 0)), True, 2),
+        ("floor left front", (2.2, demo.FLOOR_Y, 0.0), demo.shade(demo.FLOOR_COLOR, (0, 1, 0)), True, 2),
+        # Three pixels wide: the pixel on the line is covered whole.
+        ("cross line", (2.5, line_y, 1.0), demo.LINE_COLOR, True, 2),
+        ("depth line", (0.0, line_y, 0.0), demo.LINE_COLOR, True, 2),
+        # Each point is a disc in its full colour over the middle.
+        ("a point", demo.POINTS[2], demo.POINTS_COLOR, False, 12),
+        ("another point", demo.POINTS[13], demo.POINTS_COLOR, False, 12),
     ]
 
 
@@ -45,7 +58,7 @@ def mismatches(image, position, look_at, up):
     def at(x, y):
         return tuple(int(c) for c in image[height - 1 - y, x, :3])
 
-    for name, point, color, exact in samples():
+    for name, point, color, exact, tolerance in samples():
         x, y = (int(np.floor(c)) for c in project(matrix, point, width, height))
         if not (2 <= x < width - 2 and 2 <= y < height - 2):
             continue  # out of the picture from this camera
@@ -53,8 +66,8 @@ def mismatches(image, position, look_at, up):
         wanted = rgb8(color)
         around = [at(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
         found = [at(x, y)] if exact else around
-        if not any(all(abs(a - b) <= 1 for a, b in zip(c, wanted)) for c in found):
-            failures.append(f"{name}: pixel ({x}, {y}) is {at(x, y)}, expected {wanted}")
+        if not any(all(abs(a - b) <= tolerance for a, b in zip(c, wanted)) for c in found):
+            failures.append(f"{name}: pixel ({x}, {y}) is {at(x, y)}, expected {wanted} ± {tolerance}")
     corner = at(1, height - 2)
     if corner != rgb8(demo.BACKGROUND):
         failures.append(f"top left corner is {corner}, expected the background {rgb8(demo.BACKGROUND)}")

@@ -1,4 +1,5 @@
-"""The main job: the headless demo writes a PNG that shows the demo scene."""
+"""The main job: `python -m tessor demo` writes a PNG that shows the demo
+scene, shaded and anti-aliased."""
 
 import os
 import subprocess
@@ -10,25 +11,52 @@ from PIL import Image
 
 from conftest import ROOT
 from demo_checks import DEMO_CAMERA, mismatches
+from demo_picture import assert_shows_demo_scene
 
 
-def run_demo(*args):
+def run_demo(*args, cwd=ROOT):
     env = dict(os.environ)
     env["PYTHONPATH"] = ROOT + os.pathsep + env.get("PYTHONPATH", "")
-    return subprocess.run([sys.executable, os.path.join(ROOT, "examples", "demo.py"), *args], capture_output=True,
-                          text=True, timeout=300, env=env, cwd=ROOT)
+    return subprocess.run([sys.executable, "-m", "tessor", "demo", *args], capture_output=True, text=True,
+                          timeout=300, env=env, cwd=cwd)
 
 
-@pytest.mark.parametrize("size", [None, "160x120", "240x180", "333x500"])
-def test_demo_writes_the_scene_to_a_png(tmp_path, size):
+@pytest.mark.parametrize("size, samples", [
+    pytest.param(None, None, id="defaults"),
+    pytest.param("160x120", None, id="small"),
+    pytest.param("240x180", "0", id="no multisampling"),
+    pytest.param("333x500", "2", id="portrait, 2 samples"),
+])
+def test_demo_writes_the_scene_to_a_png(tmp_path, size, samples):
     output = tmp_path / "demo.png"
-    result = run_demo(str(output), *(["--size", size] if size else []))
+    result = run_demo(str(output), *(["--size", size] if size else []), *(["--samples", samples] if samples else []))
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == str(output)
     image = np.asarray(Image.open(output).convert("RGB"))
     expected_size = tuple(int(v) for v in (size or "800x600").split("x"))
     assert image.shape == (expected_size[1], expected_size[0], 3)
     assert mismatches(image, *DEMO_CAMERA) == []
+    assert_shows_demo_scene(image.astype(int), *expected_size)
+
+
+def test_demo_writes_demo_png_in_the_current_directory_by_default(tmp_path):
+    result = run_demo("--size", "64x48", cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == str(tmp_path / "demo.png")
+    assert Image.open(tmp_path / "demo.png").size == (64, 48)
+
+
+def test_multisampling_smooths_the_edges(tmp_path):
+    # Along the sphere's outline, pixels between the sphere and what is behind
+    # it: many more with samples than without.
+    def blended_pixels(samples):
+        output = tmp_path / f"demo{samples}.png"
+        assert run_demo(str(output), "--size", "240x180", "--samples", samples).returncode == 0
+        image = np.asarray(Image.open(output).convert("RGB")).astype(int)
+        values = {tuple(pixel) for pixel in image.reshape(-1, 3)}
+        return len(values)
+
+    assert blended_pixels("4") > 1.5 * blended_pixels("0")
 
 
 def test_checks_notice_a_wrong_picture(tmp_path):
@@ -37,3 +65,25 @@ def test_checks_notice_a_wrong_picture(tmp_path):
     image = np.asarray(Image.open(output).convert("RGB"))
     assert mismatches(np.flipud(image), *DEMO_CAMERA) != []  # upside down
     assert mismatches(image, (0.3, 1.6, -4.0), *DEMO_CAMERA[1:]) != []  # seen from elsewhere
+    assert mismatches(np.full_like(image, 20), *DEMO_CAMERA) != []  # blank
+    flat = image.copy()
+    flat[:] = image[0, 0]
+    with pytest.raises(AssertionError):
+        assert_shows_demo_scene(flat.astype(int), 240, 180)
+
+
+@pytest.mark.parametrize("args, message", [
+    pytest.param(["--size", "40x"], "argument --size: a size is WIDTHxHEIGHT in pixels, like 800x600, not '40x'",
+                 id="half a size"),
+    pytest.param(["--size", "0x10"], "argument --size: a size must be positive, not '0x10'", id="empty size"),
+    pytest.param(["--samples", "-1"], "argument --samples: samples must be 0 or more, not '-1'", id="negative samples"),
+    pytest.param(["--samples", "64"], "samples must be at most", id="too many samples"),
+    pytest.param(["--size", "20000x10"], "a picture of 20000x10 pixels is larger than this OpenGL allows", id="huge"),
+    pytest.param([os.path.join("no", "such", "directory", "x.png"), "--size", "8x8"], "No such file or directory",
+                 id="unwritable"),
+])
+def test_bad_arguments_are_refused_with_a_message_and_no_file(tmp_path, args, message):
+    result = run_demo(*args, cwd=tmp_path)
+    assert result.returncode in (1, 2)
+    assert message in result.stderr
+    assert result.stdout == "" and os.listdir(tmp_path) == []

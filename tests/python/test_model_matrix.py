@@ -355,15 +355,10 @@ def test_docstrings_and_argument_names(method, docstring, argument):
 
 
 def test_the_readme_snippet_runs_and_moves_the_objects():
-    import os
-    import re
+    from conftest import run_python
+    from docs_snippets import snippet
 
-    from conftest import ROOT, run_python
-
-    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as readme:
-        section = readme.read().split("## Transforms of your own", 1)[1]
-    snippet = re.findall(r"```python\n(.*?)```", section, re.S)[0]
-    result = run_python(snippet)
+    result = run_python(snippet("README.md", "transforms"))
     assert result.returncode == 0, result.stderr
     position = [float(v) for v in result.stdout.strip().strip("[]").split()]
     np.testing.assert_allclose(position, [2 * np.cos(0.2), 2 * np.sin(0.2), 0.0], rtol=1e-6, atol=1e-6)

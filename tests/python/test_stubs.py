@@ -34,8 +34,13 @@ def test_stubs_name_every_python_class_and_no_engine_type():
 
 # Every line marked "type: ignore" must be an error: --strict reports an unused ignore.
 USAGE = """
+from typing import Tuple
+
 import numpy as np
+import numpy.typing as npt
 import tspy
+import tessor
+from tessor.demo_scene import DemoScene
 
 V = tspy.Vec3
 points = np.zeros((4, 3), dtype=np.float32)
@@ -53,7 +58,19 @@ scene = tspy.Scene()
 frame.add_scene(scene)
 camera: tspy.Camera = scene.get_camera()
 
+renderer = tessor.Offscreen(64, 48, samples=0)
+pixels: npt.NDArray[np.uint8] = renderer.render()
+depth: npt.NDArray[np.float32] = tessor.read_depth(8, 8)
+renderer.camera.pos(V(0, 0, -3))
+tessor.save_png(tessor.read_pixels(), "x.png")
+size: Tuple[int, int] = tessor.framebuffer_size()
+demo = DemoScene(renderer.engine, renderer.frame, renderer.scene)
+shown: bytes = renderer._repr_png_()
+
 tspy.Buffer("abc")  # type: ignore
+tessor.Offscreen("64")  # type: ignore
+wrong: npt.NDArray[np.float32] = renderer.render()  # type: ignore
+DemoScene(renderer)  # type: ignore
 tspy.Buffer(points, (1.0, 0.0, 0.0))  # type: ignore
 frame.set_background_color(background_color=V(0, 0, 0))  # type: ignore
 frame.add_scene(camera)  # type: ignore
@@ -61,11 +78,11 @@ V(1, 2, 3).w  # type: ignore
 """
 
 
-def test_mypy_strict_passes_on_the_examples_and_sees_the_stubs(tmp_path):
+def test_mypy_strict_passes_on_tessor_and_the_examples_and_sees_the_stubs(tmp_path):
     usage = tmp_path / "usage.py"
     usage.write_text(textwrap.dedent(USAGE))
     examples = sorted(glob.glob(os.path.join(ROOT, "examples", "*.py")))
     assert examples
-    result = subprocess.run([sys.executable, "-m", "mypy", "--strict", *examples, str(usage)], cwd=ROOT,
+    result = subprocess.run([sys.executable, "-m", "mypy", "--strict", *examples, str(usage), os.path.join(ROOT, "tessor")], cwd=ROOT,
                             capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stdout + result.stderr

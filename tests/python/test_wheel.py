@@ -1,56 +1,89 @@
-"""`pip wheel .` gives a wheel that installs into a fresh virtual environment,
-renders the headless demo from there and brings its type stubs along."""
+"""`pip wheel .` gives a wheel that installs with its dependencies into a fresh
+virtual environment; from a directory outside the repository the README's
+walkthrough (taken from README.md) and `python -m tessor demo` render there,
+without PyOpenGL, and the optional Pillow is asked for by name until it is
+installed."""
 
 import glob
 import os
 import subprocess
 import sys
+import zipfile
 
 import pytest
 
 from conftest import ROOT, tool_env
+from demo_checks import DEMO_CAMERA, mismatches
 from demo_picture import assert_shows_demo_scene, load_rgb
+from docs_snippets import snippet
+from test_docs import assert_walkthrough_picture
 
 
-def run(command, env=None, **kwargs):
+def run(command, env=None, expect=0, **kwargs):
     # The wheel is a build of its own, not made for the sanitizer runtime: neither
     # the tools nor the interpreter that loads it run with it.
     result = subprocess.run([str(part) for part in command], capture_output=True, text=True, env=tool_env(env),
                             **kwargs)
-    assert result.returncode == 0, f"{command}\n{result.stdout}\n{result.stderr}"
-    return result.stdout
+    assert result.returncode == expect, f"{command}\n{result.stdout}\n{result.stderr}"
+    return result
 
 
 @pytest.mark.slow
-def test_wheel_installs_into_a_fresh_venv_and_runs_the_demo(tmp_path):
+def test_wheel_installs_into_a_fresh_venv_and_renders_from_outside_the_repository(tmp_path):
     # Built without isolation from the packages already here, in the build
     # directory pyproject.toml names, so a second run only relinks.
     run([sys.executable, "-m", "pip", "wheel", ROOT, "--no-build-isolation", "--no-deps", "-q", "-w",
          tmp_path / "wheels"], timeout=1200)
     wheels = glob.glob(str(tmp_path / "wheels" / "tspy-*.whl"))
     assert len(wheels) == 1
+    with zipfile.ZipFile(wheels[0]) as wheel:
+        names = wheel.namelist()
+        [metadata] = [name for name in names if name.endswith(".dist-info/METADATA")]
+        fields = wheel.read(metadata).decode().splitlines()
+    assert "License: MIT" in fields
+    assert "Requires-Dist: numpy" in fields and "Provides-Extra: image" in fields
+    assert any(field.startswith("Requires-Dist: Pillow") and "extra == \"image\"" in field for field in fields)
+    assert any(name.endswith(".dist-info/licenses/LICENSE") or name.endswith(".dist-info/LICENSE") for name in names)
+    assert {"tessor/__init__.py", "tessor/__main__.py", "tessor/py.typed", "tessor/demo_scene.py"} <= set(names)
 
     venv = tmp_path / "venv"
-    # numpy, Pillow and PyOpenGL come from the interpreter's own site-packages.
-    run([sys.executable, "-m", "venv", "--system-site-packages", venv], timeout=300)
+    run([sys.executable, "-m", "venv", venv], timeout=300)
     python = venv / "bin" / "python"
-    run([python, "-m", "pip", "install", "-q", "--no-deps", "--no-index", "--ignore-installed", wheels[0]],
-        timeout=300)
+    run([python, "-m", "pip", "install", "-q", "--disable-pip-version-check", wheels[0]], timeout=600)
 
-    env = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
-    env["PYOPENGL_PLATFORM"] = "egl"
-    site = run([python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))"], env=env).strip()
-    module = run([python, "-c", "import tspy; print(tspy.__file__)"], env=env, cwd=tmp_path).strip()
-    assert os.path.dirname(module) == site
+    outside = tmp_path / "elsewhere"
+    outside.mkdir()
+    env = {key: value for key, value in os.environ.items() if key not in ("PYTHONPATH", "PYOPENGL_PLATFORM")}
+    site = run([python, "-c", "import sysconfig; print(sysconfig.get_path('purelib'))"], env=env).stdout.strip()
+    located = run([python, "-c", "import tspy, tessor, numpy; print(tspy.__file__); print(tessor.__file__)\n"
+                   "import importlib.util as u; print(u.find_spec('OpenGL'), u.find_spec('PIL'))"],
+                  env=env, cwd=outside).stdout.split()
+    assert os.path.dirname(located[0]) == site and located[1] == os.path.join(site, "tessor", "__init__.py")
+    assert located[2:] == ["None", "None"]  # neither PyOpenGL nor Pillow came along
 
-    picture = tmp_path / "demo.png"
-    run([python, os.path.join(ROOT, "examples", "demo.py"), picture, "--size", "160x120"], env=env, cwd=tmp_path,
-        timeout=300)
-    assert_shows_demo_scene(load_rgb(picture), 160, 120)
+    walkthrough = outside / "walkthrough.py"
+    walkthrough.write_text(snippet("README.md", "walkthrough"))
+    refused = run([python, walkthrough], env=env, cwd=outside, expect=1, timeout=300)
+    assert refused.stderr.strip().splitlines()[-1] == (
+        "ImportError: saving a PNG needs Pillow, an optional dependency of tessor: "
+        "pip install Pillow (or pip install 'tspy[image]')")
+    assert not (outside / "drawing.png").exists()
+
+    run([python, "-m", "pip", "install", "-q", "--disable-pip-version-check", wheels[0] + "[image]"], timeout=600)
+    run([python, walkthrough], env=env, cwd=outside, timeout=300)
+    assert_walkthrough_picture(outside / "drawing.png")
+
+    shown = run([python, "-m", "tessor", "demo", "demo.png", "--size", "160x120"], env=env, cwd=outside, timeout=300)
+    assert shown.stdout.strip() == str(outside / "demo.png")
+    picture = load_rgb(outside / "demo.png")
+    assert_shows_demo_scene(picture, 160, 120)
+    assert mismatches(picture, *DEMO_CAMERA) == []
 
     with open(os.path.join(ROOT, "bindings", "tspy.pyi")) as checked_in:
         stubs = checked_in.read()
-    for installed in (os.path.join(site, "tspy.pyi"), os.path.join(site, "tspy-stubs", "__init__.pyi")):
+    platlib = run([python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))"], env=env).stdout.strip()
+    for installed in (os.path.join(platlib, "tspy.pyi"), os.path.join(platlib, "tspy-stubs", "__init__.pyi")):
         with open(installed) as copy:
             assert copy.read() == stubs
-    assert os.path.isfile(os.path.join(site, "tspy-stubs", "py.typed"))
+    assert os.path.isfile(os.path.join(platlib, "tspy-stubs", "py.typed"))
+    assert os.path.isfile(os.path.join(site, "tessor", "py.typed"))

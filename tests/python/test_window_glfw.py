@@ -1,5 +1,6 @@
-"""The windowed example on a real X server (Xvfb): it draws the demo scene,
-follows window resizes, and its mouse callbacks orbit, pan and zoom."""
+"""The window helper and the windowed example on a real X server (Xvfb): the
+demo scene is drawn, window resizes reach the engine, the mouse callbacks
+orbit, pan and zoom, and the per-frame function runs before each frame."""
 
 import json
 import os
@@ -60,14 +61,62 @@ def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):
                              str(shot)], capture_output=True, text=True, timeout=300, env=x_env(display), cwd=ROOT)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["5 frames", str(shot)]
-    image = np.asarray(Image.open(shot).convert("RGB"))
+    image = np.asarray(Image.open(shot).convert("RGB")).astype(int)
     assert image.shape == (240, 320, 3)
-    assert mismatches(image, *DEMO_CAMERA) == []
+    # The same driver draws headless: the pictures agree but where the window's
+    # multisampling smooths an edge differently.
+    reference = headless_demo(320, 240, tmp_path / "headless.png")
+    matching = (np.abs(image - reference) <= 2).all(axis=-1)
+    assert matching.mean() > 0.97
+    colours, counts = np.unique(image.reshape(-1, 3), axis=0, return_counts=True)
+    assert (counts >= 50).sum() >= 4  # the scene, not a blank picture that matches a blank one
+
+
+def headless_demo(width, height, path):
+    """The demo scene rendered headless in a child process, as RGB ints."""
+    code = f"""
+import tspy
+from tessor import HeadlessContext
+from tessor.readback import read_pixels, save_png
+from tessor.demo_scene import DemoScene
+context = HeadlessContext({width}, {height})
+demo = DemoScene(tspy.Engine())
+demo.resize({width}, {height})
+demo.draw()
+save_png(read_pixels(), {str(path)!r})
+"""
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
+                            env=tool_env(dict(os.environ, PYTHONPATH=ROOT)))
+    assert result.returncode == 0, result.stderr
+    return np.asarray(Image.open(path).convert("RGB")).astype(int)
 
 
 def test_window_resize_reaches_the_engine(display):
     assert run_driver(display, "resize") == {"viewport": [0, 0, 200, 150], "camera size": [200, 150],
-                                             "picture": [150, 200, 3], "mismatches": []}
+                                             "window size": [200, 150], "picture": [150, 200, 4],
+                                             "mismatches": []}
+
+
+def test_per_frame_function_runs_before_each_frame_and_can_end_the_loop(display):
+    assert run_driver(display, "loop") == {"drawn": 4, "seen": [0, 1, 2, 3, 4], "samples": 4}
+
+
+def test_no_display_is_a_clear_error(tmp_path):
+    env = x_env(":0")
+    del env["DISPLAY"]
+    result = subprocess.run([sys.executable, "-c", """
+from tessor.window import Window, WindowError
+for attempt in range(2):  # a failed attempt leaves nothing behind that breaks the next
+    try:
+        Window(64, 64)
+    except WindowError as error:
+        print(error)
+"""], capture_output=True, text=True, timeout=120, env=env, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    message = ("glfw could not be initialised: X11: The DISPLAY environment variable is missing. There is no "
+               "display: set DISPLAY (a virtual one from Xvfb will do), or render without a window through "
+               "tessor.HeadlessContext.")
+    assert result.stdout.splitlines() == [message, message]
 
 
 # What the controller must do with window_driver's input: a left drag of 300 px
@@ -110,3 +159,19 @@ def test_mouse_input_moves_the_camera_and_the_picture_follows(display, action, e
     np.testing.assert_allclose(report["after"]["look_at"], look_at, atol=2e-4)
     assert report["changed pixels"] > 500
     assert report["mismatches"] == []
+
+
+def test_readme_window_snippet_runs_and_saves_its_last_frame(display, tmp_path):
+    from docs_snippets import snippet
+
+    env = x_env(display)
+    result = subprocess.run([sys.executable, "-c", snippet("README.md", "window")], capture_output=True, text=True,
+                            timeout=300, env=env, cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    image = np.asarray(Image.open(tmp_path / "window.png").convert("RGB")).astype(int)
+    assert image.shape == (480, 640, 3)
+    reference = headless_demo(640, 480, tmp_path / "headless.png")
+    assert (np.abs(image - reference) <= 2).all(axis=-1).mean() > 0.95
+    # The flag shows the tint of the last frame (frame 59), not the demo's own.
+    flag = (np.abs(image - np.round(np.array([1.0, 1.0 - 59 / 60, 59 / 60]) * 255)) <= 1).all(axis=-1)
+    assert flag.sum() > 100

@@ -47,8 +47,8 @@ def test_pygame_window_draws_the_demo_scene(display, tmp_path):
                        "--screenshot", str(tmp_path / "window.png")],
                       {"DISPLAY": display, "PYOPENGL_PLATFORM": "glx"})
     assert out.strip().endswith("3 frames drawn")
-    run_example([os.path.join(ROOT, "examples", "demo.py"), str(tmp_path / "headless.png"), "--size", size],
-                {"PYOPENGL_PLATFORM": "egl"})
+    # The window has no multisampling: compared with a headless picture without it.
+    run_example(["-m", "tessor", "demo", str(tmp_path / "headless.png"), "--size", size, "--samples", "0"], {})
 
     window = load_rgb(tmp_path / "window.png")
     assert_shows_demo_scene(window, *SIZE)

@@ -1,8 +1,9 @@
-"""Run by test_window_glfw on an X display: opens the windowed example, feeds it
-input through the callbacks it registered with glfw (calling them as glfw does
-when the X server reports input), and prints what happened as JSON.
+"""Run by test_window_glfw on an X display: opens a tessor.window.Window on the
+demo scene, feeds it input through the callbacks the window registered with
+glfw (calling them as glfw does when the X server reports input), and prints
+what happened as JSON.
 
-    python3 window_driver.py orbit|pan|zoom|resize
+    python3 window_driver.py orbit|pan|zoom|resize|loop
 """
 
 import json
@@ -12,18 +13,19 @@ import glfw
 from OpenGL import GL
 
 from demo_checks import DEMO_CAMERA, mismatches
-from window_glfw import Viewer
+from tessor.demo_scene import DemoScene
+from tessor.window import Window
 
 CALLBACKS = ["mouse_button", "cursor_pos", "scroll", "framebuffer_size"]
 
 
-def registered_callbacks(window):
+def registered_callbacks(handle):
     """The callbacks glfw holds for the window (each setter returns the previous one)."""
     found = {}
     for name in CALLBACKS:
         setter = getattr(glfw, "set_" + name + "_callback")
-        found[name] = setter(window, None)
-        setter(window, found[name])
+        found[name] = setter(handle, None)
+        setter(handle, found[name])
     return found
 
 
@@ -32,36 +34,36 @@ def camera_state(camera):
             for name in ("pos", "look_at", "up")}
 
 
-def orbit(window, on):
-    on["cursor_pos"](window, 100.0, 100.0)
-    on["mouse_button"](window, glfw.MOUSE_BUTTON_LEFT, glfw.PRESS, 0)
+def orbit(handle, on):
+    on["cursor_pos"](handle, 100.0, 100.0)
+    on["mouse_button"](handle, glfw.MOUSE_BUTTON_LEFT, glfw.PRESS, 0)
     for x in range(110, 410, 10):  # 300 px to the right in 30 events
-        on["cursor_pos"](window, float(x), 100.0)
-    on["mouse_button"](window, glfw.MOUSE_BUTTON_LEFT, glfw.RELEASE, 0)
-    on["cursor_pos"](window, 10.0, 10.0)  # no button held: no effect
+        on["cursor_pos"](handle, float(x), 100.0)
+    on["mouse_button"](handle, glfw.MOUSE_BUTTON_LEFT, glfw.RELEASE, 0)
+    on["cursor_pos"](handle, 10.0, 10.0)  # no button held: no effect
 
 
-def pan(window, on):
-    on["cursor_pos"](window, 100.0, 100.0)
-    on["mouse_button"](window, glfw.MOUSE_BUTTON_RIGHT, glfw.PRESS, 0)
+def pan(handle, on):
+    on["cursor_pos"](handle, 100.0, 100.0)
+    on["mouse_button"](handle, glfw.MOUSE_BUTTON_RIGHT, glfw.PRESS, 0)
     for x in range(101, 401):  # 300 events
-        on["cursor_pos"](window, float(x), 100.0)
-    on["mouse_button"](window, glfw.MOUSE_BUTTON_RIGHT, glfw.RELEASE, 0)
+        on["cursor_pos"](handle, float(x), 100.0)
+    on["mouse_button"](handle, glfw.MOUSE_BUTTON_RIGHT, glfw.RELEASE, 0)
 
 
-def zoom(window, on):
-    on["scroll"](window, 0.0, 30.0)
-    on["scroll"](window, 0.0, 0.5)  # half steps add up to one
-    on["scroll"](window, 0.0, 0.5)
+def zoom(handle, on):
+    on["scroll"](handle, 0.0, 30.0)
+    on["scroll"](handle, 0.0, 0.5)  # half steps add up to one
+    on["scroll"](handle, 0.0, 0.5)
 
 
-def drive(viewer, action):
-    on = registered_callbacks(viewer.window)
-    viewer.draw()
-    before, camera_before = viewer.read_pixels(), camera_state(viewer.camera)
-    action(viewer.window, on)
-    viewer.draw()
-    after, camera_after = viewer.read_pixels(), camera_state(viewer.camera)
+def drive(window, demo, action):
+    on = registered_callbacks(window.handle)
+    window.draw()
+    before, camera_before = window.read_pixels(), camera_state(demo.camera)
+    action(window.handle, on)
+    window.draw()
+    after, camera_after = window.read_pixels(), camera_state(demo.camera)
     return {
         "registered": all(on[name] is not None for name in CALLBACKS),
         "before": camera_before,
@@ -71,29 +73,51 @@ def drive(viewer, action):
     }
 
 
-def resize(viewer):
-    glfw.set_window_size(viewer.window, 200, 150)
+def resize(window, demo):
+    glfw.set_window_size(window.handle, 200, 150)
     for _ in range(200):  # the new size arrives as an event, which calls the callback
         glfw.wait_events_timeout(0.05)
-        if (viewer.camera.width(), viewer.camera.height()) == (200, 150):
+        if (demo.camera.width(), demo.camera.height()) == (200, 150):
             break
-    viewer.draw()
-    image = viewer.read_pixels()
+    window.draw()
+    image = window.read_pixels()
     return {
         "viewport": [int(v) for v in GL.glGetIntegerv(GL.GL_VIEWPORT)],
-        "camera size": [viewer.camera.width(), viewer.camera.height()],
+        "camera size": [demo.camera.width(), demo.camera.height()],
+        "window size": list(window.size),
         "picture": list(image.shape),
         "mismatches": mismatches(image, *DEMO_CAMERA),
     }
 
 
+def loop(window, demo):
+    """run() with a per-frame function that turns the camera and stops the loop itself."""
+    seen = []
+
+    def on_frame(number):
+        seen.append(number)
+        if number == 4:
+            return False
+        demo.camera.rotate(0.1, demo.camera.up())
+        return None
+
+    drawn = window.run(on_frame, frames=10)
+    return {"drawn": drawn, "seen": seen, "samples": int(GL.glGetIntegerv(GL.GL_SAMPLES))}
+
+
+ACTIONS = {"orbit": orbit, "pan": pan, "zoom": zoom}
+
+
 def main(name):
-    viewer = Viewer(320, 240)
-    try:
-        report = resize(viewer) if name == "resize" else drive(viewer, {"orbit": orbit, "pan": pan,
-                                                                        "zoom": zoom}[name])
-    finally:
-        viewer.close()
+    # The pixel checks want edges without multisampling; the loop runs with the defaults.
+    with Window(320, 240, "driver", **({} if name == "loop" else {"samples": 0})) as window:
+        demo = DemoScene(window.engine)
+        window.control(demo.camera)
+        if name in ACTIONS:
+            report = drive(window, demo, ACTIONS[name])
+        else:
+            report = {"resize": resize, "loop": loop}[name](window, demo)
+        del demo
     print(json.dumps(report))
 
 

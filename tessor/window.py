@@ -1,0 +1,292 @@
+"""A window of its own for the engine, made by glfw.
+
+`Window` opens a window with a current OpenGL 4.5 core context (multisampled
+when the driver offers it), makes a `tspy.Engine` for it, forwards resizes to
+`Engine.resize`, and lets a `tspy.UserMouseCamera` follow the mouse: drag with
+the left button to orbit around the point the camera looks at, with the right
+button to pan; the wheel moves closer or farther. `Window.run` draws a frame
+per loop, calling the program's per-frame function first, until the window is
+closed or a frame count is reached, and can keep the last frame as a PNG.
+
+glfw is an optional dependency: ``pip install glfw`` (the ``window`` extra).
+"""
+
+import contextlib
+import gc
+import os
+from types import TracebackType
+from typing import Any, Callable, Iterator, Optional, Tuple, Type
+
+try:
+    import glfw
+except ImportError as error:  # pragma: no cover - depends on the environment
+    raise ImportError("tessor.window needs glfw, an optional dependency of tessor: "
+                      "pip install glfw (or pip install 'tspy[window]')") from error
+
+import numpy as np
+import numpy.typing as npt
+
+import tspy
+
+__all__ = ["Window", "WindowError"]
+
+
+class WindowError(RuntimeError):
+    """No window (or no OpenGL 4.5 core context for it) could be made."""
+
+
+@contextlib.contextmanager
+def _glfw_errors_raised() -> Iterator[None]:
+    """glfw's own text of what went wrong, as an exception rather than a warning."""
+    reporting = glfw.ERROR_REPORTING
+    glfw.ERROR_REPORTING = "raise"
+    try:
+        yield
+    finally:
+        glfw.ERROR_REPORTING = reporting
+
+
+def _positive_int(name: str, value: Any, minimum: int = 1) -> int:
+    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
+    if value < minimum:
+        raise ValueError(f"{name} must be at least {minimum}, not {value}")
+    return int(value)
+
+
+class Window:
+    """A glfw window with a current OpenGL 4.5 core context and an `Engine`
+    drawing into it.
+
+    Build the scene on `window.engine`, hand its camera to `control` for the
+    mouse, then call `run`. Close the window with `close` (or use it as a
+    context manager); the engine and the mouse controller go with it.
+    """
+
+    _open_windows = 0
+
+    def __init__(self, width: int = 800, height: int = 600, title: str = "Tessor", *, samples: int = 4,
+                 visible: bool = True, vsync: bool = True) -> None:
+        width = _positive_int("width", width)
+        height = _positive_int("height", height)
+        samples = _positive_int("samples", samples, minimum=0)
+        if not isinstance(title, str):
+            raise TypeError(f"title must be a str, not {type(title).__name__}")
+        self.handle: Any = None
+        self._engine: Optional[tspy.Engine] = None
+        self.controller: Optional[tspy.UserMouseCamera] = None
+        try:
+            with _glfw_errors_raised():
+                glfw.init()
+        except glfw.GLFWError as error:
+            hint = "" if os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY") else \
+                " There is no display: set DISPLAY (a virtual one from Xvfb will do), or render without a " \
+                "window through tessor.HeadlessContext."
+            raise WindowError(f"glfw could not be initialised: {_glfw_text(error)}.{hint}") from None
+        Window._open_windows += 1
+        try:
+            glfw.default_window_hints()
+            glfw.window_hint(glfw.CONTEXT_VERSION_MAJOR, 4)
+            glfw.window_hint(glfw.CONTEXT_VERSION_MINOR, 5)
+            glfw.window_hint(glfw.OPENGL_PROFILE, glfw.OPENGL_CORE_PROFILE)
+            glfw.window_hint(glfw.OPENGL_FORWARD_COMPAT, True)
+            glfw.window_hint(glfw.DEPTH_BITS, 24)
+            glfw.window_hint(glfw.SAMPLES, samples)
+            glfw.window_hint(glfw.VISIBLE, bool(visible))
+            try:
+                with _glfw_errors_raised():
+                    self.handle = glfw.create_window(width, height, title, None, None)
+            except glfw.GLFWError as error:
+                raise WindowError("no window with an OpenGL 4.5 core context could be made: "
+                                  f"{_glfw_text(error)}") from None
+            glfw.make_context_current(self.handle)
+            glfw.swap_interval(1 if vsync else 0)
+            # The engine loads the GL entry points of the context current now.
+            self._engine = tspy.Engine()
+            self._engine.resize(*self.size)
+            # Cameras keep their own image size until the next resize, and the
+            # scene is built after this: the first frame resizes once more.
+            self._resize_pending = True
+        except BaseException:
+            self._release()
+            raise
+
+        # glfw reports no position with a button event: the press happens
+        # where the cursor was last reported.
+        x, y = glfw.get_cursor_pos(self.handle)
+        self._cursor: Tuple[int, int] = (int(x), int(y))
+        self._scroll_rest = 0.0
+        glfw.set_framebuffer_size_callback(self.handle, self._on_framebuffer_size)
+        glfw.set_mouse_button_callback(self.handle, self._on_mouse_button)
+        glfw.set_cursor_pos_callback(self.handle, self._on_cursor_pos)
+        glfw.set_scroll_callback(self.handle, self._on_scroll)
+        glfw.set_key_callback(self.handle, self._on_key)
+
+    # -- what a program uses
+
+    def control(self, camera: tspy.Camera) -> tspy.UserMouseCamera:
+        """Lets the mouse move `camera` from now on (replacing any camera it
+        moved before); returns the controller."""
+        if not isinstance(camera, tspy.Camera):
+            raise TypeError(f"control() takes a tspy.Camera, not {type(camera).__name__}")
+        self._require_open()
+        self.controller = tspy.UserMouseCamera(camera)
+        return self.controller
+
+    @property
+    def engine(self) -> tspy.Engine:
+        """The engine drawing into this window."""
+        self._require_open()
+        assert self._engine is not None
+        return self._engine
+
+    @property
+    def size(self) -> Tuple[int, int]:
+        """The framebuffer's size in pixels (width, height)."""
+        self._require_open()
+        width, height = glfw.get_framebuffer_size(self.handle)
+        return int(width), int(height)
+
+    @property
+    def is_open(self) -> bool:
+        return self.handle is not None
+
+    def make_current(self) -> None:
+        self._require_open()
+        glfw.make_context_current(self.handle)
+
+    def draw(self) -> None:
+        """Draws one frame into the back buffer (no swap)."""
+        self._require_open()
+        glfw.make_context_current(self.handle)
+        if self._resize_pending:
+            self._resize_pending = False
+            self.engine.resize(*self.size)
+        self.engine.redraw()
+
+    def read_pixels(self) -> "npt.NDArray[np.uint8]":
+        """The back buffer as drawn by the last `draw`: (height, width, 4)
+        uint8 RGBA, top row first."""
+        from tessor.readback import read_pixels
+
+        self.make_current()
+        return read_pixels()
+
+    def run(self, on_frame: Optional[Callable[[int], object]] = None, *, frames: Optional[int] = None,
+            screenshot: "Optional[str | os.PathLike[str]]" = None) -> int:
+        """Draws frames until the window is closed (or Escape pressed), or
+        until `frames` frames were drawn; returns how many were drawn.
+
+        `on_frame(n)` runs before frame n (counting from 0) is drawn, after
+        the window's events were handled: move things, change uniforms. If
+        it returns False the loop ends without drawing that frame.
+        `screenshot` writes the last frame drawn to a PNG file (Pillow needed).
+        """
+        if frames is not None:
+            frames = _positive_int("frames", frames, minimum=0)
+        if on_frame is not None and not callable(on_frame):
+            raise TypeError(f"on_frame must be callable, not {type(on_frame).__name__}")
+        self._require_open()
+        if screenshot is not None:
+            from tessor.readback import _pil_image
+
+            _pil_image()  # fail before the first frame rather than after the last one
+        drawn = 0
+        last: "Optional[npt.NDArray[np.uint8]]" = None
+        while not glfw.window_should_close(self.handle) and (frames is None or drawn < frames):
+            glfw.poll_events()
+            if on_frame is not None and on_frame(drawn) is False:
+                break
+            self.draw()
+            if screenshot is not None and frames is not None and drawn == frames - 1:
+                last = self.read_pixels()
+            glfw.swap_buffers(self.handle)
+            drawn += 1
+        if screenshot is not None:
+            if last is None:  # ended before a known last frame: draw it once more for the picture
+                self.draw()
+                last = self.read_pixels()
+            from tessor.readback import save_png
+
+            save_png(last, screenshot)
+        return drawn
+
+    def close(self) -> None:
+        """Closes the window; the engine and the controller go first, while
+        their context is still current. Closing twice does nothing."""
+        if self.handle is None:
+            return
+        glfw.make_context_current(self.handle)
+        self._release()
+
+    def __enter__(self) -> "Window":
+        return self
+
+    def __exit__(self, exc_type: Optional[Type[BaseException]], exc: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> None:
+        self.close()
+
+    # -- glfw callbacks
+
+    def _on_framebuffer_size(self, handle: Any, width: int, height: int) -> None:
+        if width > 0 and height > 0 and self._engine is not None:  # a minimised window reports 0 x 0
+            glfw.make_context_current(self.handle)
+            self._engine.resize(width, height)
+            self._resize_pending = False
+
+    def _on_mouse_button(self, handle: Any, button: int, action: int, mods: int) -> None:
+        if self.controller is None or button not in (glfw.MOUSE_BUTTON_LEFT, glfw.MOUSE_BUTTON_RIGHT) \
+                or action == glfw.REPEAT:
+            return
+        self.controller.process_mouse_press(self._cursor[0], self._cursor[1], button == glfw.MOUSE_BUTTON_LEFT,
+                                            action == glfw.PRESS)
+
+    def _on_cursor_pos(self, handle: Any, x: float, y: float) -> None:
+        self._cursor = (int(x), int(y))
+        if self.controller is not None:
+            self.controller.process_cursore_movement(*self._cursor)
+
+    def _on_scroll(self, handle: Any, x_offset: float, y_offset: float) -> None:
+        # Touchpads scroll in fractions of a step: keep the rest for the next event.
+        self._scroll_rest += y_offset
+        steps = int(self._scroll_rest)
+        if steps:
+            self._scroll_rest -= steps
+            if self.controller is not None:
+                self.controller.process_wheel(steps)
+
+    def _on_key(self, handle: Any, key: int, scancode: int, action: int, mods: int) -> None:
+        if key == glfw.KEY_ESCAPE and action == glfw.PRESS:
+            glfw.set_window_should_close(handle, True)
+
+    # -- internals
+
+    def _require_open(self) -> None:
+        if self.handle is None:
+            raise WindowError("the window is closed")
+
+    def _release(self) -> None:
+        self.controller = None
+        self._engine = None
+        gc.collect()  # scenes whose callbacks refer back to them go now, with the context current
+        if self.handle is not None:
+            glfw.destroy_window(self.handle)
+            self.handle = None
+        Window._open_windows -= 1
+        if Window._open_windows == 0:
+            glfw.terminate()
+
+
+def _glfw_text(error: Exception) -> str:
+    """glfw's message without pyGLFW's error code and bytes quoting."""
+    message = error.args[0] if error.args else str(error)
+    if isinstance(message, tuple) and len(message) == 2:
+        message = message[1]
+    if isinstance(message, bytes):
+        message = message.decode(errors="replace")
+    text = str(message)
+    if text.startswith("(") and ") " in text:
+        text = text.split(") ", 1)[1]
+    if text.startswith(("b'", 'b"')) and text[-1:] in ("'", '"'):
+        text = text[2:-1]
+    return text

@@ -1,0 +1,50 @@
+"""The ```python blocks of the README and the guide, read from the files
+themselves so that a test runs what a reader sees.
+
+A block runs on its own in a fresh interpreter from an empty directory. A
+block that needs more than that (a window, Qt, a process pool) carries a
+label on the line before its fence,
+
+    <!-- snippet: NAME -->
+
+and is then left to the test that asks for `snippet(file, NAME)`.
+"""
+
+import os
+import re
+from typing import List, NamedTuple, Optional
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+DOCUMENTS = ("README.md", os.path.join("docs", "guide.md"))
+
+_BLOCK = re.compile(r"(?:^<!--\s*snippet:\s*(?P<label>[\w.-]+)\s*-->\n)?^```python\n(?P<code>.*?)^```", re.S | re.M)
+
+
+class Snippet(NamedTuple):
+    document: str
+    line: int
+    label: Optional[str]
+    code: str
+
+    @property
+    def id(self) -> str:
+        return f"{self.document}:{self.line}" + (f"[{self.label}]" if self.label else "")
+
+
+def snippets(document: str) -> List[Snippet]:
+    with open(os.path.join(ROOT, document), encoding="utf-8") as source:
+        text = source.read()
+    return [Snippet(document, text.count("\n", 0, match.start("code")), match.group("label"), match.group("code"))
+            for match in _BLOCK.finditer(text)]
+
+
+def all_snippets() -> List[Snippet]:
+    return [found for document in DOCUMENTS if os.path.exists(os.path.join(ROOT, document))
+            for found in snippets(document)]
+
+
+def snippet(document: str, label: str) -> str:
+    """The code of the block labelled `label` in `document`."""
+    found = [s.code for s in snippets(document) if s.label == label]
+    assert len(found) == 1, f"{document} has {len(found)} blocks labelled {label!r}"
+    return found[0]

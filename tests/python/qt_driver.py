@@ -1,0 +1,126 @@
+"""Run by test_qt on an X display (Qt's xcb platform): opens the Qt example's
+window on the demo scene, acts on it the way a user does (mouse events sent
+through Qt's event system, the slider moved, the window resized) and prints
+what happened as JSON.
+
+    python3 qt_driver.py show|orbit|pan|zoom|resize|slider PICTURE.png
+"""
+
+import json
+import sys
+
+import numpy as np
+from OpenGL import GL
+from PySide6.QtCore import QEvent, QPoint, QPointF, Qt
+from PySide6.QtGui import QImage, QMouseEvent, QWheelEvent
+from PySide6.QtWidgets import QApplication
+
+from demo_checks import mismatches
+from qt_viewer import ViewerWindow, tint_for_hue
+from render_helpers import mvp, project, rgb8
+import tessor.demo_scene as demo_scene
+
+app = QApplication(sys.argv[:1])
+
+
+def settle():
+    for _ in range(20):
+        app.processEvents()
+
+
+def picture(widget):
+    """What the widget shows (grabFramebuffer paints it afresh), RGBA, top row first."""
+    image = widget.grabFramebuffer().convertToFormat(QImage.Format.Format_RGBA8888)
+    rows = np.frombuffer(image.constBits(), dtype=np.uint8).reshape(image.height(), image.bytesPerLine())
+    return rows[:, :image.width() * 4].reshape(image.height(), image.width(), 4).copy()
+
+
+def camera_state(camera):
+    return {name: [getattr(camera, name)().x, getattr(camera, name)().y, getattr(camera, name)().z]
+            for name in ("pos", "look_at", "up")}
+
+
+def mouse(widget, kind, x, y, button, buttons):
+    point = QPointF(x, y)
+    event = QMouseEvent(kind, point, widget.mapToGlobal(point), button, buttons, Qt.KeyboardModifier.NoModifier)
+    QApplication.sendEvent(widget, event)
+
+
+def drag(widget, button, path):
+    mouse(widget, QEvent.Type.MouseButtonPress, *path[0], button, button)
+    for x, y in path[1:]:
+        mouse(widget, QEvent.Type.MouseMove, x, y, Qt.MouseButton.NoButton, button)
+    mouse(widget, QEvent.Type.MouseButtonRelease, *path[-1], button, Qt.MouseButton.NoButton)
+
+
+def wheel(widget, notches_in_eighths):
+    for delta in notches_in_eighths:
+        event = QWheelEvent(QPointF(50, 50), widget.mapToGlobal(QPointF(50, 50)), QPoint(0, 0), QPoint(0, delta),
+                            Qt.MouseButton.NoButton, Qt.KeyboardModifier.NoModifier, Qt.ScrollPhase.NoScrollPhase,
+                            False)
+        QApplication.sendEvent(widget, event)
+
+
+GESTURES = {
+    # 300 px to the right in 30 events, then a move with no button held (no effect).
+    "orbit": lambda w: (drag(w, Qt.MouseButton.LeftButton, [(100, 100)] + [(x, 100) for x in range(110, 410, 10)]),
+                        mouse(w, QEvent.Type.MouseMove, 10, 10, Qt.MouseButton.NoButton, Qt.MouseButton.NoButton)),
+    "pan": lambda w: drag(w, Qt.MouseButton.RightButton, [(100, 100)] + [(x, 100) for x in range(101, 401)]),
+    # 30 notches, then two half notches that add up to one.
+    "zoom": lambda w: wheel(w, [30 * 120, 60, 60]),
+}
+
+
+def flag_centre(width, height, camera):
+    state = camera_state(camera)
+    matrix = mvp(state["pos"], state["look_at"], state["up"], width, height)
+    x, y = (int(np.floor(c)) for c in project(matrix, tuple(np.mean(demo_scene.FLAG, axis=0)), width, height))
+    return height - 1 - y, x  # row from the top, column
+
+
+def main(action, path):
+    window = ViewerWindow(320, 240)
+    window.show()
+    settle()
+    viewer = window.viewer
+    camera = viewer.demo.camera
+    before, camera_before = picture(viewer), camera_state(camera)
+    viewer.makeCurrent()  # binds the widget's own framebuffer object
+    report = {"samples": int(GL.glGetIntegerv(GL.GL_SAMPLES))}
+    viewer.doneCurrent()
+    if action in GESTURES:
+        GESTURES[action](viewer)
+        settle()
+        after = picture(viewer)
+        camera_after = camera_state(camera)
+        report.update({"before": camera_before, "after": camera_after,
+                       "changed pixels": int((before != after).any(axis=2).sum())})
+    elif action == "resize":
+        old = (viewer.width(), viewer.height())
+        window.resize(window.width() + 120, window.height() + 60)
+        settle()
+        after = picture(viewer)
+        report.update({"grew": [viewer.width() - old[0], viewer.height() - old[1]],
+                       "camera size": [camera.width(), camera.height()],
+                       "widget size": [viewer.width(), viewer.height()]})
+    elif action == "slider":
+        row, column = flag_centre(viewer.width(), viewer.height(), camera)
+        window.slider.setValue(200)
+        settle()
+        after = picture(viewer)
+        report.update({"flag before": before[row, column, :3].tolist(), "flag after": after[row, column, :3].tolist(),
+                       "tint": list(rgb8(tint_for_hue(200))), "changed pixels": int((before != after).any(axis=2).sum())})
+    else:
+        after = before
+        report.update({"widget size": [viewer.width(), viewer.height()],
+                       "camera size": [camera.width(), camera.height()]})
+    report["picture"] = list(after.shape)
+    from tessor.readback import save_png
+    save_png(after, path)
+    window.close()
+    settle()
+    print(json.dumps(report))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

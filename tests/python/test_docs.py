@@ -1,0 +1,111 @@
+"""Every Python snippet of the README and the guide runs as printed."""
+
+import glob
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from PIL import Image
+
+from conftest import ROOT
+from docs_snippets import all_snippets, snippet
+from test_window_glfw import display  # noqa: F401  (the Xvfb server fixture)
+
+SNIPPETS = all_snippets()
+
+
+def run_snippet(code, directory, timeout=300, env=None):
+    """Runs code in a fresh interpreter from `directory`, importing tspy and
+    tessor as the repository's tests do."""
+    full_env = dict(os.environ)
+    full_env["PYTHONPATH"] = ROOT + os.pathsep + full_env.get("PYTHONPATH", "")
+    full_env.update(env or {})
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
+                          env=full_env, cwd=directory)
+
+
+@pytest.mark.parametrize("found", [pytest.param(s, id=s.id) for s in SNIPPETS if s.label is None])
+def test_snippet_runs_on_its_own_from_an_empty_directory(tmp_path, found):
+    result = run_snippet(found.code, tmp_path)
+    assert result.returncode == 0, f"{found.id}\n{result.stderr}"
+
+
+def test_every_labelled_snippet_is_run_by_a_test():
+    sources = ""
+    for path in glob.glob(os.path.join(ROOT, "tests", "python", "*.py")):
+        if os.path.basename(path) != "docs_snippets.py":
+            with open(path, encoding="utf-8") as test:
+                sources += test.read()
+    orphans = [s.id for s in SNIPPETS if s.label and f'"{s.label}"' not in sources]
+    assert orphans == []
+
+
+def assert_walkthrough_picture(path):
+    """The README's walkthrough: the orange sphere in the middle in front of the
+    white triangle, the background in the corners."""
+    pixels = np.asarray(Image.open(path))
+    assert pixels.shape == (480, 640, 4)
+    assert tuple(pixels[240, 320]) == (230, 102, 51, 255)  # the sphere, in its flat colour
+    assert tuple(pixels[175, 320]) == (255, 255, 255, 255)  # the triangle's tip, above the sphere
+    assert tuple(pixels[281, 265]) == (255, 255, 255, 255)  # its bottom left corner
+    for corner in ((0, 0), (0, 639), (479, 0), (479, 639)):
+        assert tuple(pixels[corner]) == (26, 26, 31, 255)
+    assert tuple(pixels[160, 320]) == (26, 26, 31, 255)  # above the tip
+
+
+def test_walkthrough_prints_the_camera_matrix_and_writes_the_picture(tmp_path):
+    result = run_snippet(snippet("README.md", "walkthrough"), tmp_path)
+    assert result.returncode == 0, result.stderr
+    rows = [line for line in result.stdout.splitlines() if line.strip()]
+    assert len(rows) == 4 and rows[0].startswith("[[")
+    assert sorted(os.listdir(tmp_path)) == ["drawing.png"]
+    assert_walkthrough_picture(tmp_path / "drawing.png")
+
+
+# The README's glfw wiring is a fragment of a program: this gives it a hidden
+# window and a scene, then plays glfw's part and calls what it registered.
+GLFW_HARNESS = """
+import glfw, tspy
+assert glfw.init()
+glfw.window_hint(glfw.VISIBLE, False)
+glfw.window_hint(glfw.CLIENT_API, glfw.NO_API)
+window = glfw.create_window(320, 240, "snippet", None, None)
+scene = tspy.Scene()
+camera = tspy.Camera(tspy.Vec3(0, 1, -4), tspy.Vec3(0, 0, 1), tspy.Vec3(0, 1, 0))
+camera.width(320)
+camera.height(240)
+scene.set_camera(camera)
+exec(SNIPPET)
+
+def registered(name):
+    setter = getattr(glfw, "set_" + name + "_callback")
+    callback = setter(window, None)
+    setter(window, callback)
+    return callback
+
+def position():
+    p = scene.get_camera().pos()
+    return round(p.x, 3), round(p.y, 3), round(p.z, 3)
+
+start = position()
+glfw.set_cursor_pos(window, 100, 100)
+registered("mouse_button")(window, glfw.MOUSE_BUTTON_LEFT, glfw.PRESS, 0)
+for x in range(110, 210, 10):
+    registered("cursor_pos")(window, float(x), 100.0)
+registered("mouse_button")(window, glfw.MOUSE_BUTTON_LEFT, glfw.RELEASE, 0)
+orbited = position()
+registered("scroll")(window, 0.0, 1.0)
+zoomed = position()
+distance = lambda p: (p[0] ** 2 + p[1] ** 2 + (p[2] - 1) ** 2) ** 0.5  # from the point looked at
+print(start != orbited, abs(distance(orbited) - distance(start)) < 1e-2, distance(zoomed) < distance(orbited))
+glfw.terminate()
+"""
+
+
+def test_glfw_wiring_drives_the_camera(display, tmp_path):
+    code = "SNIPPET = " + repr(snippet("README.md", "glfw-mouse-wiring")) + "\n" + GLFW_HARNESS
+    result = run_snippet(code, tmp_path, env={"DISPLAY": display})
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["True", "True", "True"]  # orbits at its distance, the wheel comes closer

@@ -1,0 +1,105 @@
+"""The Qt widget on a real X server (Xvfb, Qt's xcb platform), driven through
+the Qt example: it shows the demo scene, mouse drags and the wheel move the
+camera, a resize reaches the engine, and the slider changes the picture."""
+
+import json
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from PIL import Image
+
+from conftest import ROOT  # noqa: E402
+from test_window_glfw import display, expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402,F401
+import tessor.demo_scene as demo_scene  # noqa: E402
+from render_helpers import rgb8  # noqa: E402
+
+EXAMPLE = os.path.join(ROOT, "examples", "qt_viewer.py")
+
+
+def qt_env(display):
+    env = dict(os.environ)
+    env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "PYOPENGL_PLATFORM": "glx"})
+    env.pop("WAYLAND_DISPLAY", None)
+    env["PYTHONPATH"] = os.pathsep.join([ROOT, os.path.join(ROOT, "examples"), os.path.join(ROOT, "tests", "python"),
+                                         env.get("PYTHONPATH", "")])
+    return env
+
+
+def run_driver(display, action, tmp_path):
+    """The driver's report, and the picture the widget showed at the end."""
+    path = tmp_path / f"{action}.png"
+    result = subprocess.run([sys.executable, os.path.join(ROOT, "tests", "python", "qt_driver.py"), action,
+                             str(path)], capture_output=True, text=True, timeout=300, env=qt_env(display), cwd=tmp_path)
+    assert result.returncode == 0, result.stdout + result.stderr
+    return json.loads(result.stdout.splitlines()[-1]), np.asarray(Image.open(path).convert("RGB")).astype(int)
+
+
+def assert_like_headless(picture, tmp_path):
+    """The same driver draws headless: the pictures agree but where
+    multisampling smooths an edge differently."""
+    height, width = picture.shape[:2]
+    reference = headless_demo(width, height, tmp_path / "headless.png")
+    matching = (np.abs(picture - reference) <= 2).all(axis=-1)
+    assert matching.mean() > 0.95
+    colours, counts = np.unique(picture.reshape(-1, 3), axis=0, return_counts=True)
+    assert (counts >= 50).sum() >= 4  # the scene, not a blank picture that matches a blank one
+
+
+def test_widget_shows_the_demo_scene_at_its_own_size(display, tmp_path):
+    report, picture = run_driver(display, "show", tmp_path)
+    width, height = report["widget size"]
+    assert report["camera size"] == [width, height]
+    assert report["picture"] == [height, width, 4]
+    assert report["samples"] == 4
+    assert_like_headless(picture, tmp_path)
+
+
+@pytest.mark.parametrize("action, expected", [
+    pytest.param("orbit", expected_orbit, id="left-drag-orbits"),
+    pytest.param("pan", expected_pan, id="right-drag-pans"),
+    pytest.param("zoom", expected_zoom, id="wheel-zooms"),
+])
+def test_mouse_moves_the_camera_and_the_picture_follows(display, tmp_path, action, expected):
+    report, _ = run_driver(display, action, tmp_path)
+    position, look_at = expected(report["before"])
+    np.testing.assert_allclose(report["after"]["pos"], position, atol=2e-4)
+    np.testing.assert_allclose(report["after"]["look_at"], look_at, atol=2e-4)
+    assert report["changed pixels"] > 500
+
+
+def test_resize_reaches_the_engine(display, tmp_path):
+    report, picture = run_driver(display, "resize", tmp_path)
+    assert min(report["grew"]) > 0
+    width, height = report["widget size"]
+    assert report["camera size"] == [width, height]
+    assert picture.shape == (height, width, 3)
+    assert_like_headless(picture, tmp_path)
+
+
+def test_slider_changes_the_flag_tint(display, tmp_path):
+    report, _ = run_driver(display, "slider", tmp_path)
+    assert report["flag before"] == list(rgb8(demo_scene.TINT))
+    assert np.abs(np.array(report["flag after"]) - report["tint"]).max() <= 1
+    assert report["changed pixels"] > 100
+
+
+def test_example_writes_a_screenshot(display, tmp_path):
+    shot = tmp_path / "qt.png"
+    result = subprocess.run([sys.executable, EXAMPLE, "--size", "320x240", "--screenshot", str(shot)],
+                            capture_output=True, text=True, timeout=300, env=qt_env(display), cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert_like_headless(np.asarray(Image.open(shot).convert("RGB")).astype(int), tmp_path)
+
+
+def test_readme_qt_snippet_shows_the_demo_scene(display, tmp_path):
+    from docs_snippets import snippet
+
+    result = subprocess.run([sys.executable, "-c", snippet("README.md", "qt")], capture_output=True, text=True,
+                            timeout=300, env=qt_env(display), cwd=tmp_path)
+    assert result.returncode == 0, result.stderr
+    picture = np.asarray(Image.open(tmp_path / "widget.png").convert("RGB")).astype(int)
+    assert picture.shape == (480, 640, 3)
+    assert_like_headless(picture, tmp_path)
