@@ -272,7 +272,7 @@ model_matrix_arg = st.one_of(ref("Mat4"), matrix_array(), matrix_array(), wrong_
 @st.composite
 def model_matrices_arg(draw):
     """Mostly one float matrix per object of the prelude's scene (two objects) or a new one (none)."""
-    count = draw(st.one_of(*copies(st.sampled_from([2, 0, 3]), 4), st.integers(0, 12)))
+    count = draw(st.one_of(*copies(st.just(2), 4), st.integers(0, 12)))
     shape = draw(mostly(st.just((count, 4, 4)), st.sampled_from([(4, 4), (count, 4, 3), (count, 16), ()])))
     dtype = draw(mostly(st.sampled_from(["float32", "float64"]), st.sampled_from(DTYPES)))
     values = draw(st.lists(floats, min_size=1, max_size=16))
@@ -320,8 +320,8 @@ def graph_steps():
         st.tuples(index, mostly(ref("Camera"), wrong_scalars)).map(
             lambda t: ("call", "Scene", t[0], "set_camera", [t[1]], [])),
         index.map(lambda i: ("call", "Scene", i, "get_camera", [], [])),
-        st.tuples(index, st.one_of(model_matrices_arg(), model_matrices_arg(), wrong_scalars, ref("Mat4"))).map(
-            lambda t: ("call", "Scene", t[0], "set_model_matrices", [t[1]], [])),
+        *copies(st.tuples(index, st.one_of(model_matrices_arg(), model_matrices_arg(), wrong_scalars, ref("Mat4")))
+                .map(lambda t: ("call", "Scene", t[0], "set_model_matrices", [t[1]], [])), 3),
         st.tuples(index, size_arg, size_arg).map(lambda t: ("call", "Frame", t[0], "resize", [t[1], t[2]], [])),
         st.tuples(index, vec3_arg).map(lambda t: ("call", "Frame", t[0], "set_background_color", [t[1]], [])),
         st.tuples(index, bool_arg).map(lambda t: ("call", "Frame", t[0], "enable_depth_test", [t[1]], [])),
