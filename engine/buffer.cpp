@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include "engine/gl_loader.h"
+#include "engine/gl_state.h"
 
 namespace TS {
 
@@ -153,7 +154,11 @@ buffer_t::buffer_t(buffer_t&& other) noexcept
       index_count(std::exchange(other.index_count, 0)),
       has_index_buffer(std::exchange(other.has_index_buffer, false)),
       attribs(std::move(other.attribs)),
-      stride(std::exchange(other.stride, 0)) {}
+      stride(std::exchange(other.stride, 0)),
+      recorded_layout_version(std::exchange(other.recorded_layout_version, 0)) {
+    // Copies of draw data name the GL objects that have just changed hands.
+    note_vertex_array_change();
+}
 
 buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
     if (this != &other) {
@@ -166,6 +171,8 @@ buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
         has_index_buffer = std::exchange(other.has_index_buffer, false);
         attribs = std::move(other.attribs);
         stride = std::exchange(other.stride, 0);
+        recorded_layout_version = std::exchange(other.recorded_layout_version, 0);
+        note_vertex_array_change();
     }
     return *this;
 }
@@ -188,7 +195,7 @@ void buffer_t::add_index_buffer(std::size_t count, const indices_writer_t& write
 void buffer_t::replace_index_buffer(std::size_t count, const std::function<void()>& upload) {
     require_current_context();
     // Binding the new element buffer, and then 0, changes the bound vertex array's.
-    note_binding_change();
+    note_vertex_array_change();
     GLuint new_ibo = 0;
     glGenBuffers(1, &new_ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, new_ibo);
@@ -209,7 +216,6 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
 
 void buffer_t::bind() const {
     require_gl();
-    note_binding_change();
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
@@ -217,15 +223,23 @@ void buffer_t::bind() const {
 
 void buffer_t::unbind() const {
     require_gl();
-    note_binding_change();
+    note_vertex_array_change();
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
 }
 
+namespace {
+void point_attribute(const buffer_t::vertex_attrib_t& attrib, int stride) {
+    glEnableVertexAttribArray(static_cast<GLuint>(attrib.location));
+    glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(attrib.offset)));
+}
+}  // namespace
+
 void buffer_t::enable_vertex_attribs() const {
     require_gl();
-    note_binding_change();
+    note_vertex_array_change();
     for (const auto& attrib : attribs) glEnableVertexAttribArray(static_cast<GLuint>(attrib.location));
     for (const auto& attrib : attribs)
         glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
@@ -234,9 +248,34 @@ void buffer_t::enable_vertex_attribs() const {
 
 void buffer_t::disable_vertex_attribs() const {
     require_gl();
-    note_binding_change();
+    note_vertex_array_change();
     for (auto it = attribs.rbegin(); it != attribs.rend(); ++it)
         glDisableVertexAttribArray(static_cast<GLuint>(it->location));
+}
+
+void buffer_t::bind_vertex_array(gl_state_t& gl) {
+    if (recorded_layout_version == vertex_arrays_version())
+        gl.bind_vertex_array(vao);
+    else
+        record_layout(gl);
+}
+
+void buffer_t::record_layout(gl_state_t& gl) {
+    gl.bind_vertex_array(vao);
+    gl.bind_array_buffer(vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, has_index_buffer ? ibo : 0);
+    // Every location a layout uses: another buffer's enable_vertex_attribs may have
+    // switched on one that this layout has not.
+    for (const GLuint location : {0u, 3u, 6u}) {
+        const vertex_attrib_t* used = nullptr;
+        for (const auto& attrib : attribs)
+            if (static_cast<GLuint>(attrib.location) == location) used = &attrib;
+        if (used != nullptr)
+            point_attribute(*used, stride);
+        else
+            glDisableVertexAttribArray(location);
+    }
+    recorded_layout_version = vertex_arrays_version();
 }
 
 }  // namespace TS

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -52,10 +53,21 @@ public:
     using indices_writer_t = std::function<void(unsigned int* indices)>;
     void add_index_buffer(std::size_t count, const indices_writer_t& write);
 
+    // For a host: each acts on the context as its name says, and the three that may
+    // change a vertex array other than this buffer's own (whichever is bound) tell
+    // the draw path so (gl_state.h). The draw path itself uses bind_vertex_array.
     void bind() const;
     void unbind() const;
     void enable_vertex_attribs() const;
     void disable_vertex_attribs() const;
+
+    // Binds the vertex array, with this buffer's layout recorded in it: recorded
+    // now if it never was, or if a vertex array may have been changed since.
+    void bind_vertex_array(gl_state_t& gl);
+    // Records the layout in the vertex array (binding it and the vertex buffer):
+    // attribute arrays enabled and pointed, the other layout locations disabled,
+    // the element buffer, or none.
+    void record_layout(gl_state_t& gl);
 
     bool have_idx_buffer() const { return has_index_buffer; }
     unsigned int indices_number() const { return index_count; }
@@ -82,6 +94,8 @@ private:
     bool has_index_buffer = false;
     std::vector<vertex_attrib_t> attribs;
     int stride = 0;
+    // vertex_arrays_version() when the layout was last recorded; 0: never.
+    std::uint64_t recorded_layout_version = 0;
 };
 
 }  // namespace TS

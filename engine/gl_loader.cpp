@@ -8,7 +8,6 @@ namespace TS {
 
 namespace detail {
 bool gl_entry_points_loaded = false;
-thread_local unsigned long binding_changes = 0;
 
 void throw_gl_not_loaded() { throw shader_program_exception_t(gl_not_loaded_message); }
 }  // namespace detail

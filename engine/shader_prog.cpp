@@ -163,13 +163,11 @@ shader_prog_t::shader_prog_t(shader_prog_t&& other) noexcept
 
 void shader_prog_t::bind() const {
     require_gl();
-    note_binding_change();
     glUseProgram(program_id);
 }
 
 void shader_prog_t::unbind() const {
     require_gl();
-    note_binding_change();
     glUseProgram(0);
 }
 
