@@ -2,6 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "bindings/arrays.h"
 #include "bindings/bindings.h"
 #include "bindings/conversions.h"
 #include "bindings/cycles.h"
@@ -47,6 +48,15 @@ void bind_object(py::module_& m) {
             self.set_drawing_style(drawing_style);
         },
         "Set object drawing style", py::arg("drawing_style"));
+
+    object
+        .def(
+            "set_model_matrix",
+            [](object_t& self, const mat4_arg& matrix) { self.set_model_matrix(matrix.matrix("set_model_matrix()")); },
+            "Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's "
+            "default callback applies before the camera's",
+            py::arg("matrix"))
+        .def("model_matrix", &object_t::get_model_matrix, "Get the object's model matrix");
 }
 
 }  // namespace tspy

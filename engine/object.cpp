@@ -9,6 +9,17 @@
 
 namespace TS {
 
+namespace {
+thread_local const object_t* drawing_object = nullptr;
+}  // namespace
+
+const object_t* object_t::drawing() { return drawing_object; }
+
+void object_t::set_model_matrix(const glm::mat4& matrix) {
+    model_matrix = matrix;
+    identity_model = matrix == glm::mat4(1.0f);
+}
+
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
     : buffer(buffer), shader_prog(shader_prog_t::create_default()) {}
 
@@ -49,6 +60,11 @@ void object_t::call_uniforms_callback() {
     // A callback may replace or clear its own object's callback: the copy keeps the
     // running one whole until it returns, and lets it go before anything is bound again.
     const uniforms_callback_t running = uniforms_callback;
+    struct drawing_guard {
+        const object_t* outer = drawing_object;
+        explicit drawing_guard(const object_t* object) { drawing_object = object; }
+        ~drawing_guard() { drawing_object = outer; }
+    } guard(this);
     running(shader_prog);
 }
 

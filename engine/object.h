@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <glm/mat4x4.hpp>
+
 #include "engine/fwd.h"
 
 namespace TS {
@@ -33,6 +35,18 @@ public:
     // The stored callback itself, for code that must look inside it without a copy.
     const uniforms_callback_t& uniforms_callback_ref() const { return uniforms_callback; }
 
+    // The object's own transform, applied before the camera's by the scene's
+    // default callback; the identity until set. Setting a matrix equal to the
+    // identity marks it as such, so the callback uploads the camera's matrix
+    // untouched (a product with the identity would turn infinities into NaN).
+    void set_model_matrix(const glm::mat4& matrix);
+    const glm::mat4& get_model_matrix() const { return model_matrix; }
+    bool model_is_identity() const { return identity_model; }
+
+    // The object whose uniforms callback is running on this thread (the
+    // innermost one, when a callback draws), or null outside any callback.
+    static const object_t* drawing();
+
     // GL primitive mode of a style; 0xFFFFFFFF for a value that has none.
     static unsigned int primitive_mode(drawing_style_t drawing_style);
     static constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
@@ -46,6 +60,9 @@ protected:
     drawing_style_t drawing_style = DS_points;
 
 private:
+    glm::mat4 model_matrix{1.0f};
+    bool identity_model = true;
+
     // A scene copies what its draw reads of an object into a list of its own.
     friend class scene_t;
 

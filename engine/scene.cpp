@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -31,7 +32,7 @@ struct scene_t::default_uniforms_callback {
 
     void operator()(const std::shared_ptr<shader_prog_t>& shader_prog) const {
         const std::shared_ptr<scene_t> alive = scene.lock();
-        if (alive && shader_prog) alive->upload_mvp(*shader_prog);
+        if (alive && shader_prog) alive->upload_mvp(*shader_prog, object_t::drawing());
     }
 };
 
@@ -50,11 +51,15 @@ void scene_t::add_object(const std::shared_ptr<object_t>& object) {
     object->set_uniforms_callback(default_uniforms_callback{weak_from_this()});
 }
 
-void scene_t::upload_mvp(const shader_prog_t& shader_prog) {
+void scene_t::upload_mvp(const shader_prog_t& shader_prog, const object_t* object) {
     const auto& uniforms = shader_prog.uniforms();
     const auto mvp = uniforms.find(mvp_name);
     if (mvp == uniforms.end() || !mvp->second) return;
-    mvp->second->set(camera->cached_model_view_projection_matrix());
+    const glm::mat4& camera_matrix = camera->cached_model_view_projection_matrix();
+    if (object == nullptr || object->model_is_identity())
+        mvp->second->set(camera_matrix);
+    else
+        mvp->second->set(camera_matrix * object->get_model_matrix());
 }
 
 void scene_t::draw() {
@@ -77,9 +82,16 @@ void scene_t::draw_with(gl_state_t& gl) {
         gl.bind_vertex_array(record.vertex_array);
         gl.use_program(record.program);
         // What the default callback does, without the lookups.
-        if (record.mvp_location >= 0)
-            glUniformMatrix4fv(record.mvp_location, 1, GL_FALSE,
-                               glm::value_ptr(camera->cached_model_view_projection_matrix()));
+        if (record.mvp_location >= 0) {
+            const object_t& object = *objects[i];
+            const glm::mat4& camera_matrix = camera->cached_model_view_projection_matrix();
+            if (object.model_is_identity()) {
+                glUniformMatrix4fv(record.mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
+            } else {
+                const glm::mat4 moved = camera_matrix * object.get_model_matrix();
+                glUniformMatrix4fv(record.mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
+            }
+        }
         object_t::draw_call(record.mode, record.indexed, record.count);
     }
 }
@@ -110,6 +122,25 @@ void scene_t::refresh_record(std::size_t index, gl_state_t& gl) {
     }
     record.direct = (!object.uniforms_callback || (own_callback && uploads_as_default)) &&
                     typeid(object) == typeid(object_t);
+}
+
+void scene_t::set_model_matrices(const glm::mat4* matrices) {
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->set_model_matrix(matrices[i]);
+}
+
+const std::vector<std::pair<std::size_t, std::size_t>>& scene_t::repeated_objects() const {
+    // The list only grows, so its length tells whether the answer is stale.
+    if (repeats_counted != objects.size()) {
+        repeats.clear();
+        std::unordered_map<const object_t*, std::size_t> first_place;
+        first_place.reserve(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const auto placed = first_place.emplace(objects[i].get(), i);
+            if (!placed.second) repeats.emplace_back(placed.first->second, i);
+        }
+        repeats_counted = objects.size();
+    }
+    return repeats;
 }
 
 std::shared_ptr<camera_t> scene_t::get_camera() const { return camera; }

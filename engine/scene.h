@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
 
 #include "engine/fwd.h"
 
@@ -28,6 +32,13 @@ public:
     void set_camera(const std::shared_ptr<camera_t>& camera);
     const std::vector<std::shared_ptr<object_t>>& get_objects() const { return objects; }
 
+    // Gives object i the model matrix matrices[i], in insertion order; there must
+    // be one matrix per entry of the object list. An object listed more than
+    // once ends with the matrix of its last place.
+    void set_model_matrices(const glm::mat4* matrices);
+    // (first place, later place) for every object listed more than once.
+    const std::vector<std::pair<std::size_t, std::size_t>>& repeated_objects() const;
+
 private:
     struct default_uniforms_callback;
 
@@ -49,12 +60,16 @@ private:
     };
 
     void refresh_record(std::size_t index, gl_state_t& gl);
-    // The default callback's work: the camera's matrix into the program's "mvp", if it has one.
-    void upload_mvp(const shader_prog_t& shader_prog);
+    // The default callback's work: the camera's matrix, times the model matrix of
+    // the object being drawn (if any, and unless it is the identity), into the
+    // program's "mvp", if it has one.
+    void upload_mvp(const shader_prog_t& shader_prog, const object_t* object);
 
     std::vector<std::shared_ptr<object_t>> objects;
     std::vector<draw_record_t> records;
     std::shared_ptr<camera_t> camera;
+    mutable std::vector<std::pair<std::size_t, std::size_t>> repeats;
+    mutable std::size_t repeats_counted = 0;
 };
 
 }  // namespace TS

@@ -95,7 +95,8 @@ void shader_prog_t::discover_uniforms() {
         // below) or something nothing can be uploaded through, such as an atomic counter.
         if (location != -1)
             uniform_table[names[index]] =
-                std::make_shared<uniform_variable_t>(names[index], location, 0u, 0u, 0u, types[index], program_id);
+                std::make_shared<uniform_variable_t>(names[index], location, 0u, 0u, 0u, types[index], program_id,
+                                                     size);
     }
 
     // Blocks are taken from the driver's own list rather than paired with the

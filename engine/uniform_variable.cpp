@@ -13,7 +13,7 @@ namespace TS {
 using uniform_variable_t = shader_prog_t::uniform_variable_t;
 
 uniform_variable_t::uniform_variable_t(std::string name, int location, unsigned int buffer, unsigned int block_index,
-                                       unsigned int binding, unsigned int type, unsigned int program)
+                                       unsigned int binding, unsigned int type, unsigned int program, int size)
     : var_name(std::move(name)),
       var_location(location),
       var_buffer(buffer),
@@ -21,7 +21,8 @@ uniform_variable_t::uniform_variable_t(std::string name, int location, unsigned 
       var_binding(binding),
       var_type(type),
       var_enabled(true),
-      var_program(program) {}
+      var_program(program),
+      var_size(size) {}
 
 uniform_variable_t::~uniform_variable_t() {
     if (var_buffer == 0) return;
@@ -36,7 +37,8 @@ uniform_variable_t::uniform_variable_t(uniform_variable_t&& other) noexcept
       var_binding(other.var_binding),
       var_type(other.var_type),
       var_enabled(other.var_enabled),
-      var_program(other.var_program) {}
+      var_program(other.var_program),
+      var_size(other.var_size) {}
 
 bool uniform_variable_t::check(bool type_matches) const {
     if (!var_enabled) return false;
@@ -94,6 +96,29 @@ void uniform_variable_t::set(const unsigned int* values, std::size_t count) {
 
 void uniform_variable_t::set(const float* values, std::size_t count) {
     if (check_type(GL_FLOAT)) glUniform1fv(var_location, static_cast<GLsizei>(count), values);
+}
+
+void uniform_variable_t::set(const glm::mat2* values, std::size_t count) {
+    if (check_type(GL_FLOAT_MAT2))
+        glUniformMatrix2fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::mat3* values, std::size_t count) {
+    if (check_type(GL_FLOAT_MAT3))
+        glUniformMatrix3fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::mat4* values, std::size_t count) {
+    if (check_type(GL_FLOAT_MAT4))
+        glUniformMatrix4fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::vec2* values, std::size_t count) {
+    if (check_type(GL_FLOAT_VEC2)) glUniform2fv(var_location, static_cast<GLsizei>(count), glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::vec4* values, std::size_t count) {
+    if (check_type(GL_FLOAT_VEC4)) glUniform4fv(var_location, static_cast<GLsizei>(count), glm::value_ptr(*values));
 }
 
 void uniform_variable_t::upload_block(const void* data, std::size_t bytes) {
