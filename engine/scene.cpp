@@ -47,6 +47,8 @@ scene_t::~scene_t() = default;
 void scene_t::add_object(const std::shared_ptr<object_t>& object) {
     objects.push_back(object);
     records.emplace_back();
+    object_groups.add(object->buffer->gl_group());
+    object_groups.add(object->shader_prog->gl_group());
     if (object->uniforms_callback) return;  // a callback already set is never replaced
     object->set_uniforms_callback(default_uniforms_callback{weak_from_this()});
 }
@@ -102,7 +104,7 @@ void scene_t::refresh_record(std::size_t index, gl_state_t& gl) {
     // The layout must be in the vertex array before a draw binds only that.
     buffer.bind_vertex_array(gl);
     record.version = draw_inputs_version();
-    record.vertex_array = buffer.vertex_array_id();
+    record.vertex_array = buffer.vertex_array_here();
     record.program = object.shader_prog->id();
     record.mode = object_t::primitive_mode(object.drawing_style);
     record.indexed = buffer.have_idx_buffer();
