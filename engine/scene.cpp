@@ -85,12 +85,11 @@ void scene_t::draw_with(gl_state_t& gl) {
         gl.use_program(record.program);
         // What the default callback does, without the lookups.
         if (record.mvp_location >= 0) {
-            const object_t& object = *objects[i];
             const glm::mat4& camera_matrix = camera->cached_model_view_projection_matrix();
-            if (object.model_is_identity()) {
+            if (record.identity_model) {
                 glUniformMatrix4fv(record.mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
             } else {
-                const glm::mat4 moved = camera_matrix * object.get_model_matrix();
+                const glm::mat4 moved = camera_matrix * record.model_matrix;
                 glUniformMatrix4fv(record.mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
             }
         }
@@ -111,6 +110,8 @@ void scene_t::refresh_record(std::size_t index, gl_state_t& gl) {
     record.indexed = buffer.have_idx_buffer();
     record.count = record.indexed ? buffer.indices_number() : buffer.vertices_number();
     record.mvp_location = -1;
+    record.identity_model = object.identity_model;
+    if (!record.identity_model) record.model_matrix = object.model_matrix;
 
     const auto* callback = object.uniforms_callback.target<default_uniforms_callback>();
     const bool own_callback = callback != nullptr && callback->scene.lock().get() == this;

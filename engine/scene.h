@@ -60,6 +60,8 @@ private:
         // its own, or an "mvp" the default callback cannot upload (it reports why).
         bool direct = false;
         int mvp_location = -1;  // where the camera's matrix goes; -1: nowhere
+        bool identity_model = true;
+        glm::mat4 model_matrix{1.0f};  // read only when not the identity
     };
 
     void refresh_record(std::size_t index, gl_state_t& gl);
