@@ -9,7 +9,8 @@ import weakref
 import pytest
 import tspy
 
-from gl_probe import buffer_names, program_name
+from gl_probe import buffer_names
+from helpers import program_name
 from render_helpers import V, clip_space_program
 
 
