@@ -7,6 +7,7 @@
 
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
+#include "bindings/contexts.h"
 #include "bindings/cycles.h"
 #include "engine/camera.h"
 #include "engine/object.h"
@@ -24,9 +25,10 @@ void bind_scene(py::module_& m) {
             [](TS::scene_t& scene, const std::shared_ptr<TS::object_t>& object) {
                 if (!object) throw py::type_error("add_object() needs an Object, not None");
                 scene.add_object(object);
+                mirror_holder_edge(scene, *object);
             },
             "Add object to scene", py::arg("object"))
-        .def("draw", &TS::scene_t::draw, "Draw scene")
+        .def("draw", &draw_entry<TS::scene_t, &TS::scene_t::draw>, "Draw scene")
         .def(
             "set_camera",
             [](TS::scene_t& scene, const std::shared_ptr<TS::camera_t>& camera) {

@@ -15,6 +15,7 @@
 
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
+#include "bindings/contexts.h"
 #include "bindings/conversions.h"
 #include "bindings/uniform_args.h"
 #include "engine/shader.h"
@@ -33,6 +34,13 @@ void check_single_value_count(std::size_t count) {
     if (count > 1)
         throw py::value_error("count " + std::to_string(count) +
                               " would read past the single value given: use a count of 0 or 1");
+}
+
+// Binding acts on the current context's program of the same name.
+template <void (TS::shader_prog_t::*method)() const>
+void checked(const TS::shader_prog_t& program) {
+    TS::require_own_context(program.gl_group().get(), "ShaderProg");
+    (program.*method)();
 }
 
 template <typename T, bool first>
@@ -175,12 +183,16 @@ void bind_shader_prog(py::module_& m) {
     using TS::shader_t;
     py::class_<shader_prog_t, std::shared_ptr<shader_prog_t>> shader_prog(m, "ShaderProg");
     shader_prog
-        .def(py::init<const std::shared_ptr<shader_t>&, const std::shared_ptr<shader_t>&,
-                      const std::shared_ptr<shader_t>&>(),
+        .def(py::init([](const std::shared_ptr<shader_t>& vertex_shader, const std::shared_ptr<shader_t>& fragment_shader,
+                         const std::shared_ptr<shader_t>& geometry_shader) {
+                 for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader})
+                     if (*shader) TS::require_own_context((*shader)->gl_group().get(), "Shader");
+                 return std::make_shared<shader_prog_t>(vertex_shader, fragment_shader, geometry_shader);
+             }),
              py::arg("vertex_shader") = py::none(), py::arg("fragment_shader") = py::none(),
              py::arg("geometry_shader") = py::none())
-        .def("bind", &shader_prog_t::bind, "Bind shader program")
-        .def("unbind", &shader_prog_t::unbind, "Unbind shader program")
+        .def("bind", &checked<&shader_prog_t::bind>, "Bind shader program")
+        .def("unbind", &checked<&shader_prog_t::unbind>, "Unbind shader program")
         .def_static("create_default", &shader_prog_t::create_default, "Create default shader program")
         .def("uniform_variable", &shader_prog_t::uniform_variable, "Get uniform variable by name", py::arg("name"));
 

@@ -57,6 +57,16 @@ class Engine:
     """
     Version of the build
     """
+    @staticmethod
+    def current_context() -> int:
+        """
+        Handle of the OpenGL context current on this thread (its EGLContext or GLXContext), 0 when none
+        """
+    @staticmethod
+    def share_contexts(context: typing.SupportsInt | typing.SupportsIndex, other: typing.SupportsInt | typing.SupportsIndex) -> None:
+        """
+        Declare that two OpenGL contexts, given by handle, share their objects (one was made with the other as its share context)
+        """
     def __init__(self) -> None:
         ...
     def add_frame(self, frame: Frame) -> None:

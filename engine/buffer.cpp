@@ -104,6 +104,8 @@ buffer_t::buffer_t(std::size_t count, layout_t layout, const records_writer_t& w
 
 void buffer_t::create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write) {
     require_current_context();
+    vao_context = current_gl_context();
+    owner = vao_context ? group_of(*vao_context) : nullptr;
     vertex_count = static_cast<unsigned int>(count);
     index_count = 0;
     has_index_buffer = false;
@@ -136,12 +138,12 @@ void buffer_t::create(std::size_t count, layout_t layout, const float* data, con
 buffer_t::~buffer_t() { release(); }
 
 void buffer_t::release() noexcept {
-    if (vbo == 0 && vao == 0 && !has_index_buffer) return;
-    if (gl_loaded()) {
-        if (vbo != 0) glDeleteBuffers(1, &vbo);
-        if (vao != 0) glDeleteVertexArrays(1, &vao);
-        if (has_index_buffer && ibo != 0) glDeleteBuffers(1, &ibo);
-    }
+    if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty()) return;
+    release_gl_name(owner, gl_name_kind_t::buffer, vbo);
+    release_vertex_array(vao_context, vao);
+    for (const auto& other : other_vertex_arrays) release_vertex_array(other.first, other.second);
+    other_vertex_arrays.clear();
+    if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
     vbo = vao = ibo = 0;
     has_index_buffer = false;
 }
@@ -155,6 +157,9 @@ buffer_t::buffer_t(buffer_t&& other) noexcept
       has_index_buffer(std::exchange(other.has_index_buffer, false)),
       attribs(std::move(other.attribs)),
       stride(std::exchange(other.stride, 0)),
+      owner(std::move(other.owner)),
+      vao_context(std::move(other.vao_context)),
+      other_vertex_arrays(std::move(other.other_vertex_arrays)),
       recorded_layout_version(std::exchange(other.recorded_layout_version, 0)) {
     // Copies of draw data name the GL objects that have just changed hands.
     note_vertex_array_change();
@@ -171,6 +176,9 @@ buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
         has_index_buffer = std::exchange(other.has_index_buffer, false);
         attribs = std::move(other.attribs);
         stride = std::exchange(other.stride, 0);
+        owner = std::move(other.owner);
+        vao_context = std::move(other.vao_context);
+        other_vertex_arrays = std::move(other.other_vertex_arrays);
         recorded_layout_version = std::exchange(other.recorded_layout_version, 0);
         note_vertex_array_change();
     }
@@ -208,7 +216,7 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     // The replaced element buffer would otherwise stay allocated with no owner.
-    if (has_index_buffer && ibo != 0) glDeleteBuffers(1, &ibo);
+    if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
     ibo = new_ibo;
     index_count = static_cast<unsigned int>(count);
     has_index_buffer = true;
@@ -216,9 +224,20 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
 
 void buffer_t::bind() const {
     require_gl();
-    glBindVertexArray(vao);
+    glBindVertexArray(vertex_array_here());
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+}
+
+unsigned int buffer_t::vertex_array_here() const {
+    const gl_context_t* here = detail::draw_context != nullptr ? detail::draw_context : current_gl_context().get();
+    if (here == nullptr || !vao_context || here == vao_context.get()) return vao;
+    for (const auto& other : other_vertex_arrays)
+        if (other.first.get() == here) return other.second;
+    GLuint name = 0;
+    glGenVertexArrays(1, &name);
+    other_vertex_arrays.emplace_back(current_gl_context(), name);
+    return name;
 }
 
 void buffer_t::unbind() const {
@@ -255,13 +274,13 @@ void buffer_t::disable_vertex_attribs() const {
 
 void buffer_t::bind_vertex_array(gl_state_t& gl) {
     if (recorded_layout_version == vertex_arrays_version())
-        gl.bind_vertex_array(vao);
+        gl.bind_vertex_array(vertex_array_here());
     else
         record_layout(gl);
 }
 
 void buffer_t::record_layout(gl_state_t& gl) {
-    gl.bind_vertex_array(vao);
+    gl.bind_vertex_array(vertex_array_here());
     gl.bind_array_buffer(vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, has_index_buffer ? ibo : 0);
     // Every location a layout uses: another buffer's enable_vertex_attribs may have

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "engine/context.h"
 #include "engine/fwd.h"
 
 namespace TS {
@@ -78,6 +80,11 @@ public:
     unsigned int index_buffer_id() const { return has_index_buffer ? ibo : 0; }
     const std::vector<vertex_attrib_t>& attributes() const { return attribs; }
     int record_stride() const { return stride; }
+    // The share group its GL names belong to.
+    const gl_group_ref& gl_group() const { return owner; }
+    // Its vertex array in the current context (GL shares buffers within a share
+    // group, never vertex arrays: another context of the group gets one of its own).
+    unsigned int vertex_array_here() const;
 
 private:
     // `data` holds the records already laid out; without it `write` fills the store.
@@ -94,6 +101,9 @@ private:
     bool has_index_buffer = false;
     std::vector<vertex_attrib_t> attribs;
     int stride = 0;
+    gl_group_ref owner;
+    gl_context_ref vao_context;
+    mutable std::vector<std::pair<gl_context_ref, unsigned int>> other_vertex_arrays;
     // vertex_arrays_version() when the layout was last recorded; 0: never.
     std::uint64_t recorded_layout_version = 0;
 };

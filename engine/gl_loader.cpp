@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "engine/context.h"
 #include "engine/shader_program_exception.h"
 
 namespace TS {
@@ -87,6 +88,8 @@ void require_current_context() {
     require_gl();
     // Null without a current context, through any GL dispatcher.
     if (glGetString(GL_VERSION) == nullptr) detail::throw_gl_not_loaded();
+    // Names let go elsewhere wait for the engine's next work in their context.
+    flush_gl_queue(current_gl_context().get());
 }
 
 int shader_status(unsigned int shader, unsigned int pname) {

@@ -18,6 +18,7 @@ const object_t* object_t::drawing() { return drawing_object; }
 void object_t::set_model_matrix(const glm::mat4& matrix) {
     model_matrix = matrix;
     identity_model = matrix == glm::mat4(1.0f);
+    note_draw_input_change();
 }
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)

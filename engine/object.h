@@ -34,6 +34,8 @@ public:
     uniforms_callback_t get_uniforms_callback() const;
     // The stored callback itself, for code that must look inside it without a copy.
     const uniforms_callback_t& uniforms_callback_ref() const { return uniforms_callback; }
+    const std::shared_ptr<buffer_t>& get_buffer() const { return buffer; }
+    const std::shared_ptr<shader_prog_t>& get_shader_prog() const { return shader_prog; }
 
     // The object's own transform, applied before the camera's by the scene's
     // default callback; the identity until set. Setting a matrix equal to the

@@ -47,6 +47,8 @@ scene_t::~scene_t() = default;
 void scene_t::add_object(const std::shared_ptr<object_t>& object) {
     objects.push_back(object);
     records.emplace_back();
+    object_groups.add(object->buffer->gl_group());
+    object_groups.add(object->shader_prog->gl_group());
     if (object->uniforms_callback) return;  // a callback already set is never replaced
     object->set_uniforms_callback(default_uniforms_callback{weak_from_this()});
 }
@@ -83,12 +85,11 @@ void scene_t::draw_with(gl_state_t& gl) {
         gl.use_program(record.program);
         // What the default callback does, without the lookups.
         if (record.mvp_location >= 0) {
-            const object_t& object = *objects[i];
             const glm::mat4& camera_matrix = camera->cached_model_view_projection_matrix();
-            if (object.model_is_identity()) {
+            if (record.identity_model) {
                 glUniformMatrix4fv(record.mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
             } else {
-                const glm::mat4 moved = camera_matrix * object.get_model_matrix();
+                const glm::mat4 moved = camera_matrix * record.model_matrix;
                 glUniformMatrix4fv(record.mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
             }
         }
@@ -103,12 +104,14 @@ void scene_t::refresh_record(std::size_t index, gl_state_t& gl) {
     // The layout must be in the vertex array before a draw binds only that.
     buffer.bind_vertex_array(gl);
     record.version = draw_inputs_version();
-    record.vertex_array = buffer.vertex_array_id();
+    record.vertex_array = buffer.vertex_array_here();
     record.program = object.shader_prog->id();
     record.mode = object_t::primitive_mode(object.drawing_style);
     record.indexed = buffer.have_idx_buffer();
     record.count = record.indexed ? buffer.indices_number() : buffer.vertices_number();
     record.mvp_location = -1;
+    record.identity_model = object.identity_model;
+    if (!record.identity_model) record.model_matrix = object.model_matrix;
 
     const auto* callback = object.uniforms_callback.target<default_uniforms_callback>();
     const bool own_callback = callback != nullptr && callback->scene.lock().get() == this;

@@ -8,6 +8,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/context.h"
 #include "engine/fwd.h"
 
 namespace TS {
@@ -31,6 +32,8 @@ public:
     std::shared_ptr<camera_t> get_camera() const;
     void set_camera(const std::shared_ptr<camera_t>& camera);
     const std::vector<std::shared_ptr<object_t>>& get_objects() const { return objects; }
+    // The share groups of its objects' buffers and programs.
+    const gl_group_summary_t& gl_groups() const { return object_groups; }
 
     // Gives object i the model matrix matrices[i], in insertion order; there must
     // be one matrix per entry of the object list. An object listed more than
@@ -57,6 +60,8 @@ private:
         // its own, or an "mvp" the default callback cannot upload (it reports why).
         bool direct = false;
         int mvp_location = -1;  // where the camera's matrix goes; -1: nowhere
+        bool identity_model = true;
+        glm::mat4 model_matrix{1.0f};  // read only when not the identity
     };
 
     void refresh_record(std::size_t index, gl_state_t& gl);
@@ -70,6 +75,7 @@ private:
     std::shared_ptr<camera_t> camera;
     mutable std::vector<std::pair<std::size_t, std::size_t>> repeats;
     mutable std::size_t repeats_counted = 0;
+    gl_group_summary_t object_groups;
 };
 
 }  // namespace TS

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/context.h"
 #include "engine/gl_loader.h"
 #include "engine/shader_program_exception.h"
 
@@ -22,12 +23,10 @@ uniform_variable_t::uniform_variable_t(std::string name, int location, unsigned 
       var_type(type),
       var_enabled(true),
       var_program(program),
-      var_size(size) {}
+      var_size(size),
+      owner(current_gl_group()) {}
 
-uniform_variable_t::~uniform_variable_t() {
-    if (var_buffer == 0) return;
-    if (gl_loaded()) glDeleteBuffers(1, &var_buffer);
-}
+uniform_variable_t::~uniform_variable_t() { release_gl_name(owner, gl_name_kind_t::buffer, var_buffer); }
 
 uniform_variable_t::uniform_variable_t(uniform_variable_t&& other) noexcept
     : var_name(std::move(other.var_name)),
@@ -38,13 +37,15 @@ uniform_variable_t::uniform_variable_t(uniform_variable_t&& other) noexcept
       var_type(other.var_type),
       var_enabled(other.var_enabled),
       var_program(other.var_program),
-      var_size(other.var_size) {}
+      var_size(other.var_size),
+      owner(std::move(other.owner)) {}
 
 bool uniform_variable_t::check(bool type_matches) const {
     if (!var_enabled) return false;
     if (!type_matches) throw shader_program_exception_t("Bad uniform variable [" + var_name + "] type!");
     if (var_location < 0) throw shader_program_exception_t("Uniform [" + var_name + "] not present!");
     require_gl();
+    require_own_context_in_draw(owner.get(), "UniformVariable");
     return true;
 }
 
@@ -126,6 +127,7 @@ void uniform_variable_t::upload_block(const void* data, std::size_t bytes) {
     // A plain variable has no buffer: uploading would write into buffer 0.
     if (var_buffer == 0) throw shader_program_exception_t("Uniform [" + var_name + "] is not a uniform block!");
     require_gl();
+    require_own_context_in_draw(owner.get(), "UniformVariable");
     glUniformBlockBinding(var_program, var_block_index, var_binding);
     glBindBufferBase(GL_UNIFORM_BUFFER, var_block_index, var_buffer);
     glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr, GL_DYNAMIC_DRAW);

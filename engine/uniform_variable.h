@@ -64,6 +64,8 @@ public:
     bool enabled() const { return var_enabled; }
     unsigned int program() const { return var_program; }
     int size() const { return var_size; }
+    // The share group of its program (and its block's buffer).
+    const gl_group_ref& gl_group() const { return owner; }
 
 private:
     bool check_type(unsigned int expected) const;
@@ -80,6 +82,7 @@ private:
     bool var_enabled = true;
     unsigned int var_program = 0;
     int var_size = 1;
+    gl_group_ref owner;
 };
 
 }  // namespace TS

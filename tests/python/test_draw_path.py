@@ -46,15 +46,24 @@ CALLBACKS = {
         lambda prog: GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_LINE)),
     "adds an index list to a buffer of the graph": lambda GL, spare, target: (
         lambda prog: target["buffer"].add_index_buffer([0, 0, 0])),
+    "moves an object of the graph": lambda GL, spare, target: (
+        lambda prog: target["object"] and target["object"].set_model_matrix(moved(0.1, -0.05))),
     "draws an object of the graph": lambda GL, spare, target: (
         lambda prog: target["object"] and target["object"].draw()),
 }
 
 
+def moved(dx, dy, scale=1.0):
+    matrix = np.identity(4, dtype=np.float32) * scale
+    matrix[0, 3], matrix[1, 3], matrix[3, 3] = dx, dy, 1.0
+    return matrix
+
+
 class RandomGraph:
     """An engine with random frames, scenes and objects: shared and separate
     programs (one without "mvp"), indexed and plain buffers, every drawing style,
-    the scene's default callback, none, and Python callbacks from CALLBACKS,
+    model matrices or none, the scene's default callback, none, and Python
+    callbacks from CALLBACKS,
     objects repeated in one scene and across scenes. `frames` keeps what the
     reference draw needs: [(frame, depth test flag, [[object, ...] per scene])]."""
 
@@ -117,6 +126,8 @@ class RandomGraph:
         self.buffers.append(buffer)
         obj = tspy.Object(buffer, program)
         obj.set_drawing_style(rng.choice([DS.DS_points, DS.DS_lines, DS.DS_triangles]))
+        if rng.random() < 0.3:
+            obj.set_model_matrix(moved(rng.uniform(-0.2, 0.2), rng.uniform(-0.2, 0.2), rng.uniform(0.5, 1.5)))
         return obj
 
     def reference(self, GL):
