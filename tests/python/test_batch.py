@@ -127,6 +127,16 @@ def test_failing_items_are_named_and_the_others_arrive(one_by_one, workers):
         assert np.array_equal(results[index], one_by_one[index]), f"view {index} differs"
 
 
+def test_an_item_that_kills_its_worker_process_fails_alone(one_by_one):
+    items = list(VIEWS)
+    items[3] = batch_items.die
+    results = render_views(items, DemoScene, size=SIZE, max_workers=2, progress=False, return_exceptions=True)
+    assert [str(result) for result in results if isinstance(result, RenderError)] == [
+        "item 3 (batch_items.die) failed: its worker process died"]
+    for index in (0, 1, 2, 4, 5, 6, 7):
+        assert np.array_equal(results[index], one_by_one[index]), f"view {index} differs"
+
+
 @pytest.mark.parametrize("setup, reason", [
     pytest.param(batch_items.failing_setup, "RuntimeError: no scene today", id="setup-raises"),
     pytest.param(batch_items.not_a_scene, "TypeError: a View needs setup() to return a tspy.Camera or an object "

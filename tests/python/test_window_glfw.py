@@ -101,6 +101,13 @@ def test_per_frame_function_runs_before_each_frame_and_can_end_the_loop(display)
     assert run_driver(display, "loop") == {"drawn": 4, "seen": [0, 1, 2, 3, 4], "samples": 4}
 
 
+def test_default_window_is_multisampled(display):
+    report = run_driver(display, "multisampling")
+    # Smoothing changes the edges of the shapes, and only those.
+    assert report["differing pixels"] > 300
+    assert report["share"] < 0.1
+
+
 def test_no_display_is_a_clear_error(tmp_path):
     env = x_env(":0")
     del env["DISPLAY"]
