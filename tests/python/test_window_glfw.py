@@ -182,3 +182,18 @@ def test_readme_window_snippet_runs_and_saves_its_last_frame(display, tmp_path):
     # The flag shows the tint of the last frame (frame 59), not the demo's own.
     flag = (np.abs(image - np.round(np.array([1.0, 1.0 - 59 / 60, 59 / 60]) * 255)) <= 1).all(axis=-1)
     assert flag.sum() > 100
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    pytest.param({"width": "640"}, TypeError, "width must be an int, not str", id="width-text"),
+    pytest.param({"height": 0}, ValueError, "height must be at least 1, not 0", id="height-zero"),
+    pytest.param({"samples": -1}, ValueError, "samples must be at least 0, not -1", id="samples-negative"),
+    pytest.param({"samples": True}, TypeError, "samples must be an int, not bool", id="samples-bool"),
+    pytest.param({"title": None}, TypeError, "title must be a str, not NoneType", id="title"),
+])
+def test_bad_window_arguments_are_refused_before_any_window(arguments, error, message):
+    from tessor.window import Window
+
+    with pytest.raises(error) as caught:
+        Window(**arguments)
+    assert str(caught.value) == message
