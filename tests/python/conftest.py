@@ -96,12 +96,18 @@ def tool_env(env=None):
             if key not in SANITIZER_VARIABLES}
 
 
-def run_python(code, timeout=120, env=None):
-    """Runs code in a fresh interpreter (so a crash shows as a failure, not as a
-    dead test run); returns the completed process."""
+def python_env(env=None):
+    """The environment of a child interpreter: this one's (sanitized when this
+    one is), with the repository first on the import path, updated by `env`."""
     full_env = dict(os.environ)
     full_env["PYTHONPATH"] = ROOT + os.pathsep + full_env.get("PYTHONPATH", "")
     if env:
         full_env.update(env)
+    return full_env
+
+
+def run_python(code, timeout=120, env=None):
+    """Runs code in a fresh interpreter (so a crash shows as a failure, not as a
+    dead test run); returns the completed process."""
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
-                          timeout=timeout, env=full_env)
+                          timeout=timeout, env=python_env(env))

@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import ROOT, tool_env
+from conftest import ROOT, python_env, tool_env
 from demo_checks import DEMO_CAMERA, mismatches
 
 EXAMPLE = os.path.join(ROOT, "examples", "window_glfw.py")
@@ -86,7 +86,7 @@ demo.draw()
 save_png(read_pixels(), {str(path)!r})
 """
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
-                            env=tool_env(dict(os.environ, PYTHONPATH=ROOT)))
+                            env=python_env())
     assert result.returncode == 0, result.stderr
     return np.asarray(Image.open(path).convert("RGB")).astype(int)
 
