@@ -10,11 +10,17 @@ the median over the rounds of the median over P pictures (each ended with
 glFinish), divided by N:
 
   engine       Engine.redraw() from Python: the whole graph walked in C++
-  baseline     the same GL calls issued directly from C++ with plain GL names
-               (benchmarks/draw_objects_baseline.cpp): the floor for the engine
+  minimal      the minimal GL loop, in C++ (benchmarks/draw_objects_baseline.cpp):
+               the program bound once per picture, and per object only the
+               vertex array bound, the same "mvp" uploaded and the draw call
+  baseline     the full per-object call sequence (polygon mode, vertex array and
+               buffer, attribute arrays enabled and pointed, program, "mvp", draw,
+               everything unbound) issued directly from C++ with plain GL names
   engine C++   tessor_t::redraw() from C++, no Python at all
   Object.draw  a Python loop calling Object.draw() per object
   moderngl     a Python loop writing "mvp" and rendering each vertex array
+  callback     Engine.redraw() with a Python uniforms callback on every object
+               that uploads the same "mvp" (no target: it shows what Python costs)
 
 It builds what it needs first (build/bench, a Release build of the module and
 the C++ baseline), then prints the table, the ratios and the heap allocations
@@ -111,6 +117,15 @@ def picture_of(kind, n):
 
     engine, scene, objects = engine_scene(n) if kind != "moderngl" else (None, None, None)
     if kind == "engine":
+        return engine.redraw
+    if kind == "callback":
+        matrix = scene.get_camera().model_view_projection_matrix()
+
+        def upload(program):
+            program.uniform_variable("mvp").set(matrix)
+
+        for obj in objects:
+            obj.set_uniforms_callback(upload)
         return engine.redraw
     if kind == "Object.draw":
         frame_bits = GL.GL_COLOR_BUFFER_BIT | GL.GL_DEPTH_BUFFER_BIT
@@ -225,9 +240,10 @@ def main(argv=None):
 
     print("building build/bench ...", file=sys.stderr, flush=True)
     build()
-    kinds = ["engine", "Object.draw", "moderngl"]
-    figures = {(n, k): [] for n in sizes for k in kinds + ["baseline", "engine C++"]}
+    kinds = ["engine", "Object.draw", "moderngl", "callback"]
+    figures = {(n, k): [] for n in sizes for k in kinds + ["minimal", "baseline", "engine C++"]}
     allocations = {}
+    same_pictures = {}
     pictures_seen = {}
     # Round-robin, so that a change in the machine's load touches every column alike.
     for round_number in range(args.rounds):
@@ -235,6 +251,8 @@ def main(argv=None):
         for n in sizes:
             row = run_baseline(n, args.pictures)
             figures[(n, "baseline")].append(row["baseline_ns"])
+            figures[(n, "minimal")].append(row["minimal_ns"])
+            same_pictures[n] = same_pictures.get(n, True) and row["same_pictures"]
             figures[(n, "engine C++")].append(row["engine_cpp_ns"])
             allocations[n] = (row["baseline_allocations"], row["engine_allocations"])
             for kind in kinds:
@@ -247,13 +265,18 @@ def main(argv=None):
 
     print(f"draw_objects: ns per object; median over {args.rounds} processes of the median of "
           f"{args.pictures} pictures; {SURFACE}x{SURFACE} surface")
-    header = ("N", "engine", "baseline", "engine C++", "Object.draw", "moderngl", "engine/baseline",
-              "engine/moderngl")
-    print("{:>7} {:>9} {:>9} {:>11} {:>12} {:>9} {:>16} {:>16}".format(*header))
+    columns = ["engine", "minimal", "baseline", "engine C++", "Object.draw", "moderngl", "callback"]
+    print("{:>7}".format("N") + "".join(f" {c:>11}" for c in columns))
     for n in sizes:
-        print("{:>7} {:>9.0f} {:>9.0f} {:>11.0f} {:>12.0f} {:>9.0f} {:>16.2f} {:>16.2f}".format(
-            n, med(n, "engine"), med(n, "baseline"), med(n, "engine C++"), med(n, "Object.draw"), med(n, "moderngl"),
-            med(n, "engine") / med(n, "baseline"), med(n, "engine") / med(n, "moderngl")))
+        print(f"{n:>7}" + "".join(f" {med(n, c):>11.0f}" for c in columns))
+    ratios = [("engine/minimal", "engine", "minimal"), ("engine/baseline", "engine", "baseline"),
+              ("engine/moderngl", "engine", "moderngl"), ("callback/minimal", "callback", "minimal")]
+    print("{:>7}".format("N") + "".join(f" {name:>17}" for name, _, _ in ratios))
+    for n in sizes:
+        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>17.2f}" for _, a, b in ratios))
+    for n in sizes:
+        if not same_pictures[n]:
+            print(f"warning: the C++ loops and the engine drew different pictures at N={n}")
     for n in sizes:
         if len(pictures_seen[n]) != 1:
             print(f"warning: the Python-side loops drew different pictures at N={n}")

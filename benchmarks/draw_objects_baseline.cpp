@@ -3,11 +3,16 @@
 // On a headless EGL context (Mesa's surfaceless platform, a tiny pbuffer) it
 // builds N one-triangle objects sharing one program in one scene, then times,
 // picture by picture and interleaved:
-//   - "baseline": the GL calls of the engine's draw sequence issued directly from
-//     plain GL names (no engine classes in the loop): the frame's clear and depth
-//     state, and per object polygon mode, vertex array and buffer, attribute
-//     enables and pointers, program, the "mvp" upload, the draw, and the unbinds;
+//   - "baseline": the full per-object call sequence issued directly from plain GL
+//     names (no engine classes in the loop): the frame's clear and depth state,
+//     and per object polygon mode, vertex array and buffer, attribute enables and
+//     pointers, program, the "mvp" upload, the draw, and the unbinds;
+//   - "minimal": the least a GL program can do for the same picture: the frame's
+//     clear and depth state, the program bound once, and per object only the
+//     vertex array (its layout recorded in it once), the "mvp" upload and the draw;
 //   - "engine": tessor_t::redraw() over the same objects from C++.
+// The two loops use vertex arrays of their own over the engine's vertex buffers,
+// so that neither changes what the engine keeps in its own.
 // Each picture ends with glFinish. It also counts the heap allocations made on
 // this thread while one picture is issued: malloc and its relatives are replaced
 // below by counting wrappers around glibc's own allocator (operator new goes
@@ -174,6 +179,14 @@ unsigned long allocations_of(Picture&& picture) {
     return allocations;
 }
 
+template <typename Picture>
+std::vector<unsigned char> picture_of(Picture&& picture) {
+    picture();
+    std::vector<unsigned char> pixels(surface_size * surface_size * 4);
+    glReadPixels(0, 0, surface_size, surface_size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 void measure(std::size_t n, int pictures) {
     TS::tessor_t engine;
     auto frame = std::make_shared<TS::frame_t>();
@@ -192,12 +205,31 @@ void measure(std::size_t n, int pictures) {
 
     // Everything the direct loop needs, as plain GL names and values.
     std::vector<raw_object> raw;
-    for (const auto& buffer : buffers) raw.push_back({buffer->vertex_array_id(), buffer->vertex_buffer_id()});
+    for (const auto& buffer : buffers) raw.push_back({0, buffer->vertex_buffer_id()});  // vertex arrays below
     const auto attributes = buffers.front()->attributes();
     const GLsizei stride = buffers.front()->record_stride();
     const GLuint program_id = program->id();
     const GLint mvp_location = glGetUniformLocation(program_id, "mvp");
     const glm::mat4 mvp = scene->get_camera()->model_view_projection_matrix();
+    const auto point_attributes = [&] {
+        for (const auto& a : attributes) {
+            glEnableVertexAttribArray(static_cast<GLuint>(a.location));
+            glVertexAttribPointer(static_cast<GLuint>(a.location), a.components, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a.offset)));
+        }
+    };
+    std::vector<GLuint> minimal_arrays(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        GLuint baseline_array = 0;
+        glGenVertexArrays(1, &baseline_array);
+        glGenVertexArrays(1, &minimal_arrays[i]);
+        raw[i].vertex_array = baseline_array;
+        glBindVertexArray(minimal_arrays[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, raw[i].vertex_buffer);
+        point_attributes();
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     const auto baseline = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -222,26 +254,48 @@ void measure(std::size_t n, int pictures) {
         }
         glDisable(GL_DEPTH_TEST);
     };
+    const auto minimal = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_DEPTH_TEST);
+        glUseProgram(program_id);
+        for (const GLuint vertex_array : minimal_arrays) {
+            glBindVertexArray(vertex_array);
+            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(mvp));
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glDisable(GL_DEPTH_TEST);
+    };
     const auto through_engine = [&] { engine.redraw(); };
 
     for (int i = 0; i < 3; ++i) {  // warm up: shader variants, driver caches
         seconds_of(baseline);
+        seconds_of(minimal);
         seconds_of(through_engine);
     }
-    std::vector<double> baseline_times, engine_times;
+    std::vector<double> baseline_times, minimal_times, engine_times;
     for (int i = 0; i < pictures; ++i) {
         baseline_times.push_back(seconds_of(baseline));
+        minimal_times.push_back(seconds_of(minimal));
         engine_times.push_back(seconds_of(through_engine));
     }
     const unsigned long baseline_allocations = allocations_of(baseline);
     const unsigned long engine_allocations = allocations_of(through_engine);
+    const bool same_pictures = picture_of(baseline) == picture_of(minimal) &&
+                               picture_of(minimal) == picture_of(through_engine);
+    glDeleteVertexArrays(static_cast<GLsizei>(n), minimal_arrays.data());
+    for (const raw_object& object : raw) glDeleteVertexArrays(1, &object.vertex_array);
 
     const double per_object = 1e9 / static_cast<double>(n);
     std::printf(
-        "{\"objects\": %zu, \"pictures\": %d, \"baseline_ns\": %.1f, \"engine_cpp_ns\": %.1f, "
-        "\"baseline_allocations\": %lu, \"engine_allocations\": %lu}\n",
-        n, pictures, median(baseline_times) * per_object, median(engine_times) * per_object, baseline_allocations,
-        engine_allocations);
+        "{\"objects\": %zu, \"pictures\": %d, \"baseline_ns\": %.1f, \"minimal_ns\": %.1f, "
+        "\"engine_cpp_ns\": %.1f, \"baseline_allocations\": %lu, \"engine_allocations\": %lu, "
+        "\"same_pictures\": %s}\n",
+        n, pictures, median(baseline_times) * per_object, median(minimal_times) * per_object,
+        median(engine_times) * per_object, baseline_allocations, engine_allocations,
+        same_pictures ? "true" : "false");
     std::fflush(stdout);
 }
 

@@ -188,4 +188,95 @@ index_array read_index_array(const array_arg& array, unsigned int vertices_numbe
     return out;
 }
 
+float_array::float_array(py::handle source, const std::string& what) {
+    if (PyObject_GetBuffer(source.ptr(), &view, PyBUF_STRIDES | PyBUF_FORMAT) != 0) {
+        py::error_already_set error;
+        if (!error.matches(PyExc_BufferError)) throw error;
+        throw py::value_error(what + ": the array must be readable as a strided array: " + error.what());
+    }
+    const item_type item = parse_item(view.format != nullptr ? view.format : "B");
+    const bool is_float32 = item.code == 'f' && view.itemsize == 4;
+    const bool is_float64 = item.code == 'd' && view.itemsize == 8;
+    if (!is_float32 && !is_float64) {
+        const std::string format = view.format != nullptr ? view.format : "B";
+        PyBuffer_Release(&view);
+        throw py::type_error(what + ": the array must have float32 or float64 items, got items of format '" + format +
+                             "'");
+    }
+    if (PyBuffer_IsContiguous(&view, 'A') == 0) {
+        PyBuffer_Release(&view);
+        throw py::value_error(what +
+                              ": the array must be contiguous (C or Fortran order), not a strided view; "
+                              "numpy.ascontiguousarray() makes a contiguous copy");
+    }
+    items = static_cast<std::size_t>(view.len / view.itemsize);
+    const bool c_order = PyBuffer_IsContiguous(&view, 'C') != 0;
+    if (is_float32 && !item.swapped && c_order && aligned(view.buf, alignof(float))) {
+        floats = static_cast<const float*>(view.buf);
+        return;
+    }
+    // Anything else is copied into float32 items in C order, visiting the items
+    // in index order through the strides (a Fortran-order array keeps its
+    // columns together, as GLM does, and still reads m[row, col]).
+    converted.resize(items);
+    const auto* base = static_cast<const unsigned char*>(view.buf);
+    std::vector<py::ssize_t> index(static_cast<std::size_t>(view.ndim), 0);
+    for (std::size_t i = 0; i < items; ++i) {
+        py::ssize_t offset = 0;
+        for (int d = 0; d < view.ndim; ++d) offset += index[static_cast<std::size_t>(d)] * view.strides[d];
+        const unsigned char* at = base + offset;
+        converted[i] = is_float32 ? load<float>(at, item.swapped) : static_cast<float>(load<double>(at, item.swapped));
+        for (int d = view.ndim - 1; d >= 0; --d) {
+            if (++index[static_cast<std::size_t>(d)] < view.shape[d]) break;
+            index[static_cast<std::size_t>(d)] = 0;
+        }
+    }
+    floats = converted.data();
+}
+
+float_array::~float_array() { PyBuffer_Release(&view); }
+
+std::string float_array::shape_text() const {
+    std::string text = "(";
+    for (int i = 0; i < view.ndim; ++i) {
+        if (i != 0) text += ", ";
+        text += std::to_string(view.shape[i]);
+    }
+    return text + (view.ndim == 1 ? ",)" : ")");
+}
+
+void to_column_major(const float* rows, std::size_t count, int order, float* out) {
+    const auto n = static_cast<std::size_t>(order);
+    for (std::size_t m = 0; m < count; ++m, rows += n * n, out += n * n)
+        for (std::size_t row = 0; row < n; ++row)
+            for (std::size_t col = 0; col < n; ++col) out[col * n + row] = rows[row * n + col];
+}
+
+std::vector<glm::mat4> read_mat4_stack(py::handle source, const std::string& what) {
+    const float_array array(source, what);
+    if (array.ndim() != 3 || array.dim(1) != 4 || array.dim(2) != 4)
+        throw py::value_error(what + ": the matrices must be an array of shape (N, 4, 4), got shape " +
+                              array.shape_text());
+    std::vector<glm::mat4> matrices(static_cast<std::size_t>(array.dim(0)));
+    if (!matrices.empty()) to_column_major(array.data(), matrices.size(), 4, &matrices[0][0][0]);
+    return matrices;
+}
+
+glm::mat4 read_mat4(py::handle source, const std::string& what) {
+    const float_array array(source, what);
+    if (array.ndim() != 2 || array.dim(0) != 4 || array.dim(1) != 4)
+        throw py::value_error(what + ": the matrix must be a Mat4 or an array of shape (4, 4), got shape " +
+                              array.shape_text());
+    glm::mat4 matrix;
+    to_column_major(array.data(), 1, 4, &matrix[0][0]);
+    return matrix;
+}
+
+bool is_mat4(py::handle source) { return py::isinstance<glm::mat4>(source); }
+
+glm::mat4 mat4_arg::matrix(const std::string& what) const {
+    if (is_mat4(source)) return source.cast<const glm::mat4&>();
+    return read_mat4(source, what);
+}
+
 }  // namespace tspy

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <pybind11/pybind11.h>
 
 namespace tspy {
@@ -51,6 +52,56 @@ struct index_array {
 // converted when every value fits. Every index must be below `vertices_number`.
 index_array read_index_array(const array_arg& array, unsigned int vertices_number);
 
+// The float items of an array of any shape, in the order Python indexes them
+// (row after row: `m[row, col]`), from float32 or float64 arrays in C or
+// Fortran order. Strided views with gaps (`m[:, ::2]`, a column of a stack)
+// are refused rather than read: they are far more often a slip than meant.
+class float_array {
+public:
+    // Raises TypeError for items that are not float32 or float64 and ValueError
+    // for a layout that is not contiguous; `what` starts the messages, for
+    // example "set()".
+    float_array(pybind11::handle source, const std::string& what);
+    ~float_array();
+    float_array(const float_array&) = delete;
+    float_array& operator=(const float_array&) = delete;
+
+    int ndim() const { return view.ndim; }
+    pybind11::ssize_t dim(int i) const { return view.shape[i]; }
+    std::size_t size() const { return items; }
+    const float* data() const { return floats; }
+    // "(4, 4)", as numpy prints shapes.
+    std::string shape_text() const;
+
+private:
+    Py_buffer view{};
+    const float* floats = nullptr;
+    std::size_t items = 0;
+    std::vector<float> converted;  // when the items are not native float32
+};
+
+// `count` square matrices of `order` rows, given row after row, written column
+// after column as GLM and GL keep them.
+void to_column_major(const float* rows, std::size_t count, int order, float* out);
+
+// An (N, 4, 4) float array as N matrices in GLM's layout; `what` starts the
+// messages. Raises ValueError naming the expected shape for any other shape.
+std::vector<glm::mat4> read_mat4_stack(pybind11::handle source, const std::string& what);
+
+// A (4, 4) float array as one matrix.
+glm::mat4 read_mat4(pybind11::handle source, const std::string& what);
+
+// Whether `source` is a Mat4.
+bool is_mat4(pybind11::handle source);
+
+// A 4×4 matrix argument: a Mat4, or any buffer-protocol float array of shape
+// (4, 4) in mathematical order. Converted by matrix(), which raises for
+// arrays of another shape or type.
+struct mat4_arg {
+    pybind11::handle source;
+    glm::mat4 matrix(const std::string& what) const;
+};
+
 }  // namespace tspy
 
 namespace pybind11 {
@@ -58,6 +109,21 @@ namespace detail {
 template <>
 struct handle_type_name<tspy::array_arg> {
     static constexpr auto name = const_name(PYBIND11_BUFFER_TYPE_HINT);
+};
+
+template <>
+struct type_caster<tspy::mat4_arg> {
+    PYBIND11_TYPE_CASTER(tspy::mat4_arg, const_name<glm::mat4>() + const_name(" | ") +
+                                             const_name(PYBIND11_BUFFER_TYPE_HINT));
+
+    bool load(handle src, bool) {
+        if (!tspy::is_mat4(src) &&
+            (PyObject_CheckBuffer(src.ptr()) == 0 || PyBytes_Check(src.ptr()) || PyByteArray_Check(src.ptr())))
+            return false;
+        value.source = src;
+        return true;
+    }
+    static handle cast(const tspy::mat4_arg& arg, return_value_policy, handle) { return arg.source.inc_ref(); }
 };
 }  // namespace detail
 }  // namespace pybind11

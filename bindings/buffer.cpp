@@ -9,6 +9,7 @@
 
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
+#include "bindings/contexts.h"
 #include "bindings/indices.h"
 #include "engine/buffer.h"
 
@@ -17,6 +18,15 @@ namespace py = pybind11;
 namespace tspy {
 
 namespace {
+// Binding, uploading and drawing act on the current context's object of the same name.
+void require_own(const TS::buffer_t& buffer) { TS::require_own_context(buffer.gl_group().get(), "Buffer"); }
+
+template <void (TS::buffer_t::*method)() const>
+void checked(const TS::buffer_t& buffer) {
+    require_own(buffer);
+    (buffer.*method)();
+}
+
 void check_vector_count(std::size_t vertices, std::size_t vectors) {
     if (vectors < vertices)
         throw py::value_error("Buffer() needs a vector for every vertex: got " + std::to_string(vectors) +
@@ -49,13 +59,14 @@ void bind_buffer(py::module_& m) {
             check_vector_count(v.count, n.count);
             return std::make_shared<buffer_t>(v.data, v.count, v.stride, n.data, n.stride, color);
         }))
-        .def("enable_vertex_attribs", &buffer_t::enable_vertex_attribs, "Enable vertex attributes")
-        .def("disable_vertex_attribs", &buffer_t::disable_vertex_attribs, "Disable vertex attributes")
-        .def("bind", &buffer_t::bind, "Bind buffer")
-        .def("unbind", &buffer_t::unbind, "Unbind buffer")
+        .def("enable_vertex_attribs", &checked<&buffer_t::enable_vertex_attribs>, "Enable vertex attributes")
+        .def("disable_vertex_attribs", &checked<&buffer_t::disable_vertex_attribs>, "Disable vertex attributes")
+        .def("bind", &checked<&buffer_t::bind>, "Bind buffer")
+        .def("unbind", &checked<&buffer_t::unbind>, "Unbind buffer")
         .def(
             "add_index_buffer",
             [](buffer_t& buffer, const std::vector<unsigned int>& indices) {
+                require_own(buffer);
                 check_indices(indices.data(), indices.size(), buffer.vertices_number());
                 buffer.add_index_buffer(indices);
             },
@@ -63,6 +74,7 @@ void bind_buffer(py::module_& m) {
         .def(
             "add_index_buffer",
             [](buffer_t& buffer, const array_arg& indices) {
+                require_own(buffer);
                 const index_array checked = read_index_array(indices, buffer.vertices_number());
                 buffer.add_index_buffer(checked.data, checked.count);
             },

@@ -1,8 +1,10 @@
+#include <cstdint>
 #include <memory>
 
 #include <pybind11/pybind11.h>
 
 #include "bindings/bindings.h"
+#include "bindings/contexts.h"
 #include "bindings/cycles.h"
 #include "engine/frame.h"
 #include "engine/tessor.h"
@@ -39,17 +41,36 @@ void bind_engine(py::module_& m) {
     cls
         .def(py::init<>())
         .def("resize", &TS::tessor_t::resize, "Resize render window", py::arg("width"), py::arg("height"))
-        .def("redraw", &TS::tessor_t::redraw, "Draw frame")
+        .def("redraw", &draw_entry<TS::tessor_t, &TS::tessor_t::redraw>, "Draw frame")
         .def(
             "add_frame",
             [](TS::tessor_t& engine, const std::shared_ptr<TS::frame_t>& frame) {
                 if (!frame) throw py::type_error("add_frame() needs a Frame, not None");
                 engine.add_frame(frame);
+                mirror_holder_edge(engine, *frame);
             },
             "Add frame to render window", py::arg("frame"))
         .def_property_readonly_static(
             "__version__", [](const py::object&) { return TS::tessor_t::version(); }, version_doc);
     keep_version_doc(cls);
+
+    // Share groups: neither EGL nor GLX tells which contexts share their objects,
+    // so the host that made them says so. Contexts are named by the platform's
+    // handle (EGLContext or GLXContext) as an integer.
+    cls.def_static(
+           "current_context",
+           [] { return reinterpret_cast<std::uintptr_t>(TS::current_context_handle()); },
+           "Handle of the OpenGL context current on this thread (its EGLContext or GLXContext), 0 when none")
+        .def_static(
+            "share_contexts",
+            [](std::uintptr_t context, std::uintptr_t other) {
+                if (context == 0 || other == 0)
+                    throw py::value_error("share_contexts() needs two context handles, not 0");
+                TS::declare_shared_contexts(reinterpret_cast<void*>(context), reinterpret_cast<void*>(other));
+            },
+            "Declare that two OpenGL contexts, given by handle, share their objects (one was made with the "
+            "other as its share context)",
+            py::arg("context"), py::arg("other"));
 }
 
 }  // namespace tspy

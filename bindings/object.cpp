@@ -2,7 +2,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include "bindings/arrays.h"
 #include "bindings/bindings.h"
+#include "bindings/contexts.h"
 #include "bindings/conversions.h"
 #include "bindings/cycles.h"
 #include "engine/buffer.h"
@@ -19,15 +21,18 @@ void bind_object(py::module_& m) {
     object
         .def(py::init([](const std::shared_ptr<TS::buffer_t>& buffer) {
             if (!buffer) throw py::type_error("Object() needs a Buffer, not None");
+            TS::require_own_context(buffer->gl_group().get(), "Buffer");
             return std::make_shared<object_t>(buffer);
         }))
         .def(py::init([](const std::shared_ptr<TS::buffer_t>& buffer,
                          const std::shared_ptr<TS::shader_prog_t>& shader_prog) {
             if (!buffer) throw py::type_error("Object() needs a Buffer, not None");
             if (!shader_prog) throw py::type_error("Object() needs a ShaderProg, not None");
+            TS::require_own_context(buffer->gl_group().get(), "Buffer");
+            TS::require_own_context(shader_prog->gl_group().get(), "ShaderProg");
             return std::make_shared<object_t>(buffer, shader_prog);
         }))
-        .def("draw", &object_t::draw, "Draw object")
+        .def("draw", &draw_entry<object_t, &object_t::draw>, "Draw object")
         .def("set_uniforms_callback", &object_t::set_uniforms_callback, "Set callback for uniform definition",
              py::arg("uniform_callback"))
         .def("set_uniforms_callback", &object_t::get_uniforms_callback, "Get callback for uniform definition");
@@ -47,6 +52,15 @@ void bind_object(py::module_& m) {
             self.set_drawing_style(drawing_style);
         },
         "Set object drawing style", py::arg("drawing_style"));
+
+    object
+        .def(
+            "set_model_matrix",
+            [](object_t& self, const mat4_arg& matrix) { self.set_model_matrix(matrix.matrix("set_model_matrix()")); },
+            "Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's "
+            "default callback applies before the camera's",
+            py::arg("matrix"))
+        .def("model_matrix", &object_t::get_model_matrix, "Get the object's model matrix");
 }
 
 }  // namespace tspy

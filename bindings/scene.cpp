@@ -1,8 +1,13 @@
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <pybind11/pybind11.h>
 
+#include "bindings/arrays.h"
 #include "bindings/bindings.h"
+#include "bindings/contexts.h"
 #include "bindings/cycles.h"
 #include "engine/camera.h"
 #include "engine/object.h"
@@ -20,9 +25,10 @@ void bind_scene(py::module_& m) {
             [](TS::scene_t& scene, const std::shared_ptr<TS::object_t>& object) {
                 if (!object) throw py::type_error("add_object() needs an Object, not None");
                 scene.add_object(object);
+                mirror_holder_edge(scene, *object);
             },
             "Add object to scene", py::arg("object"))
-        .def("draw", &TS::scene_t::draw, "Draw scene")
+        .def("draw", &draw_entry<TS::scene_t, &TS::scene_t::draw>, "Draw scene")
         .def(
             "set_camera",
             [](TS::scene_t& scene, const std::shared_ptr<TS::camera_t>& camera) {
@@ -30,7 +36,28 @@ void bind_scene(py::module_& m) {
                 scene.set_camera(camera);
             },
             "Set camera for scene", py::arg("camera"))
-        .def("get_camera", &TS::scene_t::get_camera, "Get scene camera");
+        .def("get_camera", &TS::scene_t::get_camera, "Get scene camera")
+        .def(
+            "set_model_matrices",
+            [](TS::scene_t& scene, const array_arg& matrices) {
+                const std::string what = "set_model_matrices()";
+                const std::vector<glm::mat4> rows = read_mat4_stack(matrices, what);
+                const std::size_t count = scene.get_objects().size();
+                if (rows.size() != count)
+                    throw py::value_error(what + ": the scene holds " + std::to_string(count) +
+                                          (count == 1 ? " object" : " objects") + ", got " +
+                                          std::to_string(rows.size()) + (rows.size() == 1 ? " matrix" : " matrices"));
+                // An object has one model matrix: two different ones for it cannot both hold.
+                for (const auto& repeat : scene.repeated_objects())
+                    if (std::memcmp(&rows[repeat.first], &rows[repeat.second], sizeof(glm::mat4)) != 0)
+                        throw py::value_error(what + ": rows " + std::to_string(repeat.first) + " and " +
+                                              std::to_string(repeat.second) +
+                                              " belong to one object (added to the scene twice) and differ");
+                if (count != 0) scene.set_model_matrices(rows.data());
+            },
+            "Set the model matrices of the scene's objects, in the order they were added, from an (N, 4, 4) float "
+            "array of one matrix per object (m[i, row, col])",
+            py::arg("matrices"));
 }
 
 }  // namespace tspy

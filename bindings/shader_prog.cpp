@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "bindings/arrays.h"
 #include "bindings/bindings.h"
+#include "bindings/contexts.h"
 #include "bindings/conversions.h"
+#include "bindings/uniform_args.h"
 #include "engine/shader.h"
 #include "engine/shader_prog.h"
 
@@ -32,16 +36,146 @@ void check_single_value_count(std::size_t count) {
                               " would read past the single value given: use a count of 0 or 1");
 }
 
-template <typename T>
-void set_value(uniform_t& variable, const T& value) {
-    variable.set(value);
+// Binding acts on the current context's program of the same name.
+template <void (TS::shader_prog_t::*method)() const>
+void checked(const TS::shader_prog_t& program) {
+    TS::require_own_context(program.gl_group().get(), "ShaderProg");
+    (program.*method)();
 }
 
-template <typename T>
-void set_block(uniform_t& variable, const std::vector<T>& values) {
-    variable.set(values);
+template <typename T, bool first>
+void set_value(uniform_t& variable, quick_arg<T, first> value) {
+    variable.set(value.value);
 }
 
+template <typename T, bool first>
+void set_block(uniform_t& variable, const quick_arg<std::vector<T>, first>& values) {
+    variable.set(values.value);
+}
+
+// The GL types of the uniforms that take float arrays.
+constexpr unsigned int gl_float_vec2 = 0x8B50;
+constexpr unsigned int gl_float_vec4 = 0x8B52;
+constexpr unsigned int gl_float_mat2 = 0x8B5A;
+constexpr unsigned int gl_float_mat3 = 0x8B5B;
+constexpr unsigned int gl_float_mat4 = 0x8B5C;
+
+// Uploads `count` elements of `order`-component vectors or `order`×`order`
+// matrices given row after row.
+void upload(uniform_t& variable, const float_array& array, bool matrices, int order, std::size_t count,
+            bool single) {
+    const unsigned int types[2][5] = {{0, 0, gl_float_vec2, 0, gl_float_vec4},
+                                      {0, 0, gl_float_mat2, gl_float_mat3, gl_float_mat4}};
+    const unsigned int type = types[matrices ? 1 : 0][order];
+    // GL takes more elements than the uniform holds without a word and drops
+    // them (or, for a uniform that is no array, drops the whole call).
+    if (variable.enabled() && variable.type() == type && variable.location() >= 0 &&
+        count > static_cast<std::size_t>(variable.size()))
+        throw py::value_error("set(): uniform [" + variable.name() + "] holds " + std::to_string(variable.size()) +
+                              (variable.size() == 1 ? " element" : " elements") + ", got " +
+                              std::to_string(count) + " in an array of shape " + array.shape_text());
+    if (!matrices) {
+        if (order == 2) {
+            std::vector<glm::vec2> values(count);
+            std::memcpy(values.data(), array.data(), count * sizeof(glm::vec2));
+            if (single) variable.set(values[0]);
+            else variable.set(values.data(), count);
+        } else {
+            std::vector<glm::vec4> values(count);
+            std::memcpy(values.data(), array.data(), count * sizeof(glm::vec4));
+            if (single) variable.set(values[0]);
+            else variable.set(values.data(), count);
+        }
+        return;
+    }
+    if (order == 2) {
+        std::vector<glm::mat2> values(count);
+        if (count) to_column_major(array.data(), count, 2, &values[0][0][0]);
+        if (single) variable.set(values[0]);
+        else variable.set(values.data(), count);
+    } else if (order == 3) {
+        std::vector<glm::mat3> values(count);
+        if (count) to_column_major(array.data(), count, 3, &values[0][0][0]);
+        if (single) variable.set(values[0]);
+        else variable.set(values.data(), count);
+    } else {
+        std::vector<glm::mat4> values(count);
+        if (count) to_column_major(array.data(), count, 4, &values[0][0][0]);
+        if (single) variable.set(values[0]);
+        else variable.set(values.data(), count);
+    }
+}
+
+void set_array(uniform_t& variable, set_array_arg arg) {
+    const float_array array(arg.source, "set()");
+    const auto dim = [&](int i) { return array.dim(i); };
+    const bool square = array.ndim() == 2 && dim(0) == dim(1) && dim(0) >= 2 && dim(0) <= 4;
+    // (2, 2) and (4, 4) also read as two or four vectors; the uniform's type tells which.
+    const bool vector_uniform = variable.type() == gl_float_vec2 || variable.type() == gl_float_vec4;
+    if (square && !(vector_uniform && dim(0) != 3)) {
+        upload(variable, array, true, static_cast<int>(dim(0)), 1, true);
+        return;
+    }
+    if (array.ndim() == 3 && dim(1) == dim(2) && dim(1) >= 2 && dim(1) <= 4) {
+        upload(variable, array, true, static_cast<int>(dim(1)), static_cast<std::size_t>(dim(0)), false);
+        return;
+    }
+    if (array.ndim() == 1 && (dim(0) == 2 || dim(0) == 4)) {
+        upload(variable, array, false, static_cast<int>(dim(0)), 1, true);
+        return;
+    }
+    if (array.ndim() == 2 && (dim(1) == 2 || dim(1) == 4)) {
+        upload(variable, array, false, static_cast<int>(dim(1)), static_cast<std::size_t>(dim(0)), false);
+        return;
+    }
+    throw py::value_error("set(): a float array must have shape (2, 2), (3, 3) or (4, 4) for a matrix, "
+                          "(N, 2, 2), (N, 3, 3) or (N, 4, 4) for an array of matrices, (2,) or (4,) for a vector, "
+                          "or (N, 2) or (N, 4) for an array of vectors; got shape " +
+                          array.shape_text());
+}
+
+// What classify_set_arg() found for the value being dispatched.
+struct set_arg_memo {
+    PyObject* value = nullptr;
+    set_arg_kind kind = set_arg_kind::other;
+};
+thread_local set_arg_memo last_set_arg;
+
+bool is_exact_numpy_array(PyObject* src) { return std::strcmp(Py_TYPE(src)->tp_name, "numpy.ndarray") == 0; }
+
+Py_ssize_t long_attribute(PyObject* src, const char* name) {
+    py::object value = py::reinterpret_steal<py::object>(PyObject_GetAttrString(src, name));
+    if (!value) throw py::error_already_set();
+    const Py_ssize_t result = PyLong_AsSsize_t(value.ptr());
+    if (result == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return result;
+}
+
+}  // namespace
+
+set_arg_kind classify_set_arg(PyObject* src, bool first_overload) {
+    // The first overload runs first in each pass and classifies afresh; the
+    // others trust the answer only for the same object, which is alive for the
+    // whole dispatch (its arguments hold it), so the address cannot be reused.
+    if (!first_overload && last_set_arg.value == src) return last_set_arg.kind;
+    set_arg_kind kind = set_arg_kind::other;
+    if (is_exact_numpy_array(src)) {
+        kind = set_arg_kind::numpy_array;
+        const Py_ssize_t ndim = long_attribute(src, "ndim");
+        const Py_ssize_t size = long_attribute(src, "size");
+        if (ndim >= 2) {
+            const Py_ssize_t rows = PyObject_Length(src);
+            if (rows < 0) throw py::error_already_set();
+            if (rows >= 1 && size >= 2 * rows) kind = set_arg_kind::numpy_rows;
+        } else if (size >= 2) {
+            kind = set_arg_kind::numpy_several;
+        }
+    }
+    last_set_arg = {src, kind};
+    return kind;
+}
+
+namespace {
 }  // namespace
 
 void bind_shader_prog(py::module_& m) {
@@ -49,21 +183,25 @@ void bind_shader_prog(py::module_& m) {
     using TS::shader_t;
     py::class_<shader_prog_t, std::shared_ptr<shader_prog_t>> shader_prog(m, "ShaderProg");
     shader_prog
-        .def(py::init<const std::shared_ptr<shader_t>&, const std::shared_ptr<shader_t>&,
-                      const std::shared_ptr<shader_t>&>(),
+        .def(py::init([](const std::shared_ptr<shader_t>& vertex_shader, const std::shared_ptr<shader_t>& fragment_shader,
+                         const std::shared_ptr<shader_t>& geometry_shader) {
+                 for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader})
+                     if (*shader) TS::require_own_context((*shader)->gl_group().get(), "Shader");
+                 return std::make_shared<shader_prog_t>(vertex_shader, fragment_shader, geometry_shader);
+             }),
              py::arg("vertex_shader") = py::none(), py::arg("fragment_shader") = py::none(),
              py::arg("geometry_shader") = py::none())
-        .def("bind", &shader_prog_t::bind, "Bind shader program")
-        .def("unbind", &shader_prog_t::unbind, "Unbind shader program")
+        .def("bind", &checked<&shader_prog_t::bind>, "Bind shader program")
+        .def("unbind", &checked<&shader_prog_t::unbind>, "Unbind shader program")
         .def_static("create_default", &shader_prog_t::create_default, "Create default shader program")
         .def("uniform_variable", &shader_prog_t::uniform_variable, "Get uniform variable by name", py::arg("name"));
 
     py::class_<uniform_t, std::shared_ptr<uniform_t>>(shader_prog, "UniformVariable")
-        .def("set", &set_block<glm::vec2>)
-        .def("set", &set_block<glm::vec3>)
-        .def("set", &set_block<glm::vec4>)
-        .def("set", &set_block<int>)
-        .def("set", &set_block<float>)
+        .def("set", &set_block<glm::vec2, true>)
+        .def("set", &set_block<glm::vec3, false>)
+        .def("set", &set_block<glm::vec4, false>)
+        .def("set", &set_block<int, false>)
+        .def("set", &set_block<float, false>)
         .def("set",
              [](uniform_t& variable, int value, std::size_t count) {
                  check_single_value_count(count);
@@ -80,13 +218,15 @@ void bind_shader_prog(py::module_& m) {
                  variable.set(&value.value, count);
              })
         .def("set", [](uniform_t& variable, exact_float value) { variable.set(value.value); })
-        .def("set", &set_value<int>)
-        .def("set", &set_value<glm::vec2>)
-        .def("set", &set_value<glm::vec3>)
-        .def("set", &set_value<glm::vec4>)
-        .def("set", &set_value<glm::mat2>)
-        .def("set", &set_value<glm::mat3>)
-        .def("set", &set_value<glm::mat4>);
+        .def("set", &set_value<int, false>)
+        .def("set", [](uniform_t& variable, const glm::vec2& value) { variable.set(value); })
+        .def("set", &set_value<glm::vec3, false>)
+        .def("set", [](uniform_t& variable, const glm::vec4& value) { variable.set(value); })
+        .def("set", [](uniform_t& variable, const glm::mat2& value) { variable.set(value); })
+        .def("set", [](uniform_t& variable, const glm::mat3& value) { variable.set(value); })
+        .def("set", &set_value<glm::mat4, false>)
+        // Arrays come after every overload above, which take what they took before.
+        .def("set", &set_array);
 }
 
 }  // namespace tspy

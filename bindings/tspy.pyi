@@ -57,6 +57,16 @@ class Engine:
     """
     Version of the build
     """
+    @staticmethod
+    def current_context() -> int:
+        """
+        Handle of the OpenGL context current on this thread (its EGLContext or GLXContext), 0 when none
+        """
+    @staticmethod
+    def share_contexts(context: typing.SupportsInt | typing.SupportsIndex, other: typing.SupportsInt | typing.SupportsIndex) -> None:
+        """
+        Declare that two OpenGL contexts, given by handle, share their objects (one was made with the other as its share context)
+        """
     def __init__(self) -> None:
         ...
     def add_frame(self, frame: Frame) -> None:
@@ -112,6 +122,10 @@ class Scene:
     def set_camera(self, camera: Camera) -> None:
         """
         Set camera for scene
+        """
+    def set_model_matrices(self, matrices: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
+        """
+        Set the model matrices of the scene's objects, in the order they were added, from an (N, 4, 4) float array of one matrix per object (m[i, row, col])
         """
 class Camera:
     @typing.overload
@@ -285,9 +299,17 @@ class Object:
         """
         Draw object
         """
+    def model_matrix(self) -> Mat4:
+        """
+        Get the object's model matrix
+        """
     def set_drawing_style(self, drawing_style: Object.DrawingStyle) -> None:
         """
         Set object drawing style
+        """
+    def set_model_matrix(self, matrix: Mat4 | typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
+        """
+        Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's default callback applies before the camera's
         """
     @typing.overload
     def set_uniforms_callback(self, uniform_callback: typing.Callable[[ShaderProg], None] | None) -> None:
@@ -409,6 +431,9 @@ class ShaderProg:
             ...
         @typing.overload
         def set(self, arg0: Mat4) -> None:
+            ...
+        @typing.overload
+        def set(self, arg0: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
             ...
     @staticmethod
     def create_default() -> ShaderProg:

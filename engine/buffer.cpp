@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include "engine/gl_loader.h"
+#include "engine/gl_state.h"
 
 namespace TS {
 
@@ -103,6 +104,8 @@ buffer_t::buffer_t(std::size_t count, layout_t layout, const records_writer_t& w
 
 void buffer_t::create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write) {
     require_current_context();
+    vao_context = current_gl_context();
+    owner = vao_context ? group_of(*vao_context) : nullptr;
     vertex_count = static_cast<unsigned int>(count);
     index_count = 0;
     has_index_buffer = false;
@@ -135,12 +138,12 @@ void buffer_t::create(std::size_t count, layout_t layout, const float* data, con
 buffer_t::~buffer_t() { release(); }
 
 void buffer_t::release() noexcept {
-    if (vbo == 0 && vao == 0 && !has_index_buffer) return;
-    if (gl_loaded()) {
-        if (vbo != 0) glDeleteBuffers(1, &vbo);
-        if (vao != 0) glDeleteVertexArrays(1, &vao);
-        if (has_index_buffer && ibo != 0) glDeleteBuffers(1, &ibo);
-    }
+    if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty()) return;
+    release_gl_name(owner, gl_name_kind_t::buffer, vbo);
+    release_vertex_array(vao_context, vao);
+    for (const auto& other : other_vertex_arrays) release_vertex_array(other.first, other.second);
+    other_vertex_arrays.clear();
+    if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
     vbo = vao = ibo = 0;
     has_index_buffer = false;
 }
@@ -153,7 +156,14 @@ buffer_t::buffer_t(buffer_t&& other) noexcept
       index_count(std::exchange(other.index_count, 0)),
       has_index_buffer(std::exchange(other.has_index_buffer, false)),
       attribs(std::move(other.attribs)),
-      stride(std::exchange(other.stride, 0)) {}
+      stride(std::exchange(other.stride, 0)),
+      owner(std::move(other.owner)),
+      vao_context(std::move(other.vao_context)),
+      other_vertex_arrays(std::move(other.other_vertex_arrays)),
+      recorded_layout_version(std::exchange(other.recorded_layout_version, 0)) {
+    // Copies of draw data name the GL objects that have just changed hands.
+    note_vertex_array_change();
+}
 
 buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
     if (this != &other) {
@@ -166,6 +176,11 @@ buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
         has_index_buffer = std::exchange(other.has_index_buffer, false);
         attribs = std::move(other.attribs);
         stride = std::exchange(other.stride, 0);
+        owner = std::move(other.owner);
+        vao_context = std::move(other.vao_context);
+        other_vertex_arrays = std::move(other.other_vertex_arrays);
+        recorded_layout_version = std::exchange(other.recorded_layout_version, 0);
+        note_vertex_array_change();
     }
     return *this;
 }
@@ -188,7 +203,7 @@ void buffer_t::add_index_buffer(std::size_t count, const indices_writer_t& write
 void buffer_t::replace_index_buffer(std::size_t count, const std::function<void()>& upload) {
     require_current_context();
     // Binding the new element buffer, and then 0, changes the bound vertex array's.
-    note_binding_change();
+    note_vertex_array_change();
     GLuint new_ibo = 0;
     glGenBuffers(1, &new_ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, new_ibo);
@@ -201,7 +216,7 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     // The replaced element buffer would otherwise stay allocated with no owner.
-    if (has_index_buffer && ibo != 0) glDeleteBuffers(1, &ibo);
+    if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
     ibo = new_ibo;
     index_count = static_cast<unsigned int>(count);
     has_index_buffer = true;
@@ -209,23 +224,41 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
 
 void buffer_t::bind() const {
     require_gl();
-    note_binding_change();
-    glBindVertexArray(vao);
+    glBindVertexArray(vertex_array_here());
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
 }
 
+unsigned int buffer_t::vertex_array_here() const {
+    const gl_context_t* here = detail::draw_context != nullptr ? detail::draw_context : current_gl_context().get();
+    if (here == nullptr || !vao_context || here == vao_context.get()) return vao;
+    for (const auto& other : other_vertex_arrays)
+        if (other.first.get() == here) return other.second;
+    GLuint name = 0;
+    glGenVertexArrays(1, &name);
+    other_vertex_arrays.emplace_back(current_gl_context(), name);
+    return name;
+}
+
 void buffer_t::unbind() const {
     require_gl();
-    note_binding_change();
+    note_vertex_array_change();
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
 }
 
+namespace {
+void point_attribute(const buffer_t::vertex_attrib_t& attrib, int stride) {
+    glEnableVertexAttribArray(static_cast<GLuint>(attrib.location));
+    glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(attrib.offset)));
+}
+}  // namespace
+
 void buffer_t::enable_vertex_attribs() const {
     require_gl();
-    note_binding_change();
+    note_vertex_array_change();
     for (const auto& attrib : attribs) glEnableVertexAttribArray(static_cast<GLuint>(attrib.location));
     for (const auto& attrib : attribs)
         glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
@@ -234,9 +267,34 @@ void buffer_t::enable_vertex_attribs() const {
 
 void buffer_t::disable_vertex_attribs() const {
     require_gl();
-    note_binding_change();
+    note_vertex_array_change();
     for (auto it = attribs.rbegin(); it != attribs.rend(); ++it)
         glDisableVertexAttribArray(static_cast<GLuint>(it->location));
+}
+
+void buffer_t::bind_vertex_array(gl_state_t& gl) {
+    if (recorded_layout_version == vertex_arrays_version())
+        gl.bind_vertex_array(vertex_array_here());
+    else
+        record_layout(gl);
+}
+
+void buffer_t::record_layout(gl_state_t& gl) {
+    gl.bind_vertex_array(vertex_array_here());
+    gl.bind_array_buffer(vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, has_index_buffer ? ibo : 0);
+    // Every location a layout uses: another buffer's enable_vertex_attribs may have
+    // switched on one that this layout has not.
+    for (const GLuint location : {0u, 3u, 6u}) {
+        const vertex_attrib_t* used = nullptr;
+        for (const auto& attrib : attribs)
+            if (static_cast<GLuint>(attrib.location) == location) used = &attrib;
+        if (used != nullptr)
+            point_attribute(*used, stride);
+        else
+            glDisableVertexAttribArray(location);
+    }
+    recorded_layout_version = vertex_arrays_version();
 }
 
 }  // namespace TS

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "engine/context.h"
 #include "engine/fwd.h"
 
 namespace TS {
@@ -52,10 +55,21 @@ public:
     using indices_writer_t = std::function<void(unsigned int* indices)>;
     void add_index_buffer(std::size_t count, const indices_writer_t& write);
 
+    // For a host: each acts on the context as its name says, and the three that may
+    // change a vertex array other than this buffer's own (whichever is bound) tell
+    // the draw path so (gl_state.h). The draw path itself uses bind_vertex_array.
     void bind() const;
     void unbind() const;
     void enable_vertex_attribs() const;
     void disable_vertex_attribs() const;
+
+    // Binds the vertex array, with this buffer's layout recorded in it: recorded
+    // now if it never was, or if a vertex array may have been changed since.
+    void bind_vertex_array(gl_state_t& gl);
+    // Records the layout in the vertex array (binding it and the vertex buffer):
+    // attribute arrays enabled and pointed, the other layout locations disabled,
+    // the element buffer, or none.
+    void record_layout(gl_state_t& gl);
 
     bool have_idx_buffer() const { return has_index_buffer; }
     unsigned int indices_number() const { return index_count; }
@@ -66,6 +80,11 @@ public:
     unsigned int index_buffer_id() const { return has_index_buffer ? ibo : 0; }
     const std::vector<vertex_attrib_t>& attributes() const { return attribs; }
     int record_stride() const { return stride; }
+    // The share group its GL names belong to.
+    const gl_group_ref& gl_group() const { return owner; }
+    // Its vertex array in the current context (GL shares buffers within a share
+    // group, never vertex arrays: another context of the group gets one of its own).
+    unsigned int vertex_array_here() const;
 
 private:
     // `data` holds the records already laid out; without it `write` fills the store.
@@ -82,6 +101,11 @@ private:
     bool has_index_buffer = false;
     std::vector<vertex_attrib_t> attribs;
     int stride = 0;
+    gl_group_ref owner;
+    gl_context_ref vao_context;
+    mutable std::vector<std::pair<gl_context_ref, unsigned int>> other_vertex_arrays;
+    // vertex_arrays_version() when the layout was last recorded; 0: never.
+    std::uint64_t recorded_layout_version = 0;
 };
 
 }  // namespace TS

@@ -6,17 +6,24 @@
 
 #include "engine/camera.h"
 #include "engine/gl_loader.h"
+#include "engine/gl_state.h"
 #include "engine/scene.h"
 
 namespace TS {
 
 void frame_t::draw() {
+    gl_state_t& gl = begin_draw();
+    draw_with(gl);
+    gl.unbind_all();
+}
+
+void frame_t::draw_with(gl_state_t& gl) {
     require_gl();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthFunc(GL_LEQUAL);
     if (depth_test_enabled) glEnable(GL_DEPTH_TEST);
-    // By index: a callback may add scenes to this frame while it draws (see scene_t::draw).
-    for (std::size_t i = 0; i < scenes.size(); ++i) scenes[i]->draw();
+    // By index: a callback may add scenes to this frame while it draws (see scene_t::draw_with).
+    for (std::size_t i = 0; i < scenes.size(); ++i) scenes[i]->draw_with(gl);
     // Read again on purpose: a scene's callback may have changed the flag.
     if (depth_test_enabled) glDisable(GL_DEPTH_TEST);
 }

@@ -14,7 +14,10 @@ class frame_t {
 public:
     frame_t() = default;
 
+    // A draw of its own, which leaves nothing bound.
     void draw();
+    // The same inside a larger draw that tracks the state in `gl` (tessor_t::redraw).
+    void draw_with(gl_state_t& gl);
     void enable_depth_test(bool is_enable);
     void resize(unsigned int width, unsigned int height);
     // Sets the context's clear colour at once (alpha 1); the colour is shared by all frames.

@@ -2,13 +2,13 @@
 
 #include <GL/glew.h>
 
+#include "engine/context.h"
 #include "engine/shader_program_exception.h"
 
 namespace TS {
 
 namespace detail {
 bool gl_entry_points_loaded = false;
-thread_local unsigned long binding_changes = 0;
 
 void throw_gl_not_loaded() { throw shader_program_exception_t(gl_not_loaded_message); }
 }  // namespace detail
@@ -88,6 +88,8 @@ void require_current_context() {
     require_gl();
     // Null without a current context, through any GL dispatcher.
     if (glGetString(GL_VERSION) == nullptr) detail::throw_gl_not_loaded();
+    // Names let go elsewhere wait for the engine's next work in their context.
+    flush_gl_queue(current_gl_context().get());
 }
 
 int shader_status(unsigned int shader, unsigned int pname) {

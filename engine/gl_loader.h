@@ -8,7 +8,6 @@ namespace TS {
 namespace detail {
 extern bool gl_entry_points_loaded;
 [[noreturn]] void throw_gl_not_loaded();
-extern thread_local unsigned long binding_changes;
 }  // namespace detail
 
 // Runs glewInit() against the current context. Returns true when a context is
@@ -29,12 +28,6 @@ inline void require_gl() {
 // buffer, drop the one it had without deleting it). Draws and uploads do not pay
 // for the check: on such a thread they do nothing.
 void require_current_context();
-
-// Counts the changes the engine makes, on this thread, to what a draw call reads:
-// the bound vertex array, its element buffer and attributes, the program in use.
-// A draw that calls back into user code compares the count before and after.
-inline void note_binding_change() noexcept { ++detail::binding_changes; }
-inline unsigned long binding_changes() noexcept { return detail::binding_changes; }
 
 // Text of the error raised when GL work is asked for without loaded entry points.
 extern const char* const gl_not_loaded_message;

@@ -4,13 +4,22 @@
 
 #include "engine/buffer.h"
 #include "engine/gl_loader.h"
+#include "engine/gl_state.h"
 #include "engine/shader_prog.h"
 
 namespace TS {
 
 namespace {
-constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
+thread_local const object_t* drawing_object = nullptr;
 }  // namespace
+
+const object_t* object_t::drawing() { return drawing_object; }
+
+void object_t::set_model_matrix(const glm::mat4& matrix) {
+    model_matrix = matrix;
+    identity_model = matrix == glm::mat4(1.0f);
+    note_draw_input_change();
+}
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
     : buffer(buffer), shader_prog(shader_prog_t::create_default()) {}
@@ -22,44 +31,43 @@ object_t::~object_t() = default;
 
 void object_t::draw() {
     require_gl();
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    buffer->bind();
-    buffer->enable_vertex_attribs();
-    shader_prog->bind();
+    gl_state_t& gl = begin_draw();
+    draw_with(gl);
+    gl.unbind_all();
+}
+
+void object_t::draw_with(gl_state_t& gl) {
+    gl.fill_polygons();
+    bind(gl);
     if (uniforms_callback) {
-        struct running_guard {
-            object_t& object;
-            explicit running_guard(object_t& o) : object(o) { ++object.running_callbacks; }
-            ~running_guard() {
-                if (--object.running_callbacks == 0) object.replaced_while_running.clear();
-            }
-        } guard(*this);
-        // A callback that draws an object (its own, say), binds another buffer or
-        // program, or adds an index list (which clears the element buffer of the
-        // bound vertex array) leaves other bindings behind: drawing with them would
-        // read someone else's vertices, or indices from address 0.
-        const unsigned long bindings_before = binding_changes();
-        uniforms_callback(shader_prog);
-        if (binding_changes() != bindings_before) {
-            buffer->bind();
-            buffer->enable_vertex_attribs();
-            shader_prog->bind();
-        }
+        call_uniforms_callback();
+        // The callback may have called GL itself, even on this vertex array (an index
+        // list added, a buffer unbound): bind everything again, layout included. The
+        // polygon mode stays the callback's choice for this draw.
+        gl.forget();
+        buffer->record_layout(gl);
+        bind(gl);
     }
     draw_primitives();
-    shader_prog->unbind();
-    buffer->disable_vertex_attribs();
-    buffer->unbind();
 }
 
-void object_t::prefetch_referenced() const {
-    const auto* buffer_bytes = reinterpret_cast<const char*>(buffer.get());
-    __builtin_prefetch(buffer_bytes);
-    __builtin_prefetch(buffer_bytes + sizeof(buffer_t) - 1);
-    if (callback_data_hint != nullptr) __builtin_prefetch(callback_data_hint);
+void object_t::bind(gl_state_t& gl) {
+    buffer->bind_vertex_array(gl);
+    gl.bind_array_buffer(buffer->vertex_buffer_id());
+    gl.use_program(shader_prog->id());
 }
 
-void object_t::prefetch_buffer_data() const { __builtin_prefetch(buffer->attributes().data()); }
+void object_t::call_uniforms_callback() {
+    // A callback may replace or clear its own object's callback: the copy keeps the
+    // running one whole until it returns, and lets it go before anything is bound again.
+    const uniforms_callback_t running = uniforms_callback;
+    struct drawing_guard {
+        const object_t* outer = drawing_object;
+        explicit drawing_guard(const object_t* object) { drawing_object = object; }
+        ~drawing_guard() { drawing_object = outer; }
+    } guard(this);
+    running(shader_prog);
+}
 
 unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
     switch (drawing_style) {
@@ -70,22 +78,28 @@ unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
     return no_primitive_mode;
 }
 
-void object_t::draw_primitives() {
-    const unsigned int mode = primitive_mode(drawing_style);
+void object_t::draw_call(unsigned int mode, bool indexed, unsigned int count) {
     if (mode == no_primitive_mode) return;
-    if (buffer->have_idx_buffer())
-        glDrawElements(mode, static_cast<GLsizei>(buffer->indices_number()), GL_UNSIGNED_INT, nullptr);
+    if (indexed)
+        glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
     else
-        glDrawArrays(mode, 0, static_cast<GLsizei>(buffer->vertices_number()));
+        glDrawArrays(mode, 0, static_cast<GLsizei>(count));
 }
 
-void object_t::set_drawing_style(drawing_style_t style) { drawing_style = style; }
+void object_t::draw_primitives() {
+    const bool indexed = buffer->have_idx_buffer();
+    draw_call(primitive_mode(drawing_style), indexed, indexed ? buffer->indices_number() : buffer->vertices_number());
+}
+
+void object_t::set_drawing_style(drawing_style_t style) {
+    drawing_style = style;
+    note_draw_input_change();
+}
 
 void object_t::set_uniforms_callback(const uniforms_callback_t& uniform_callback) {
     if (&uniform_callback == &uniforms_callback) return;
-    if (running_callbacks > 0) replaced_while_running.push_back(std::move(uniforms_callback));
     uniforms_callback = uniform_callback;
-    callback_data_hint = nullptr;
+    note_draw_input_change();
 }
 
 uniforms_callback_t object_t::get_uniforms_callback() const { return uniforms_callback; }

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+
+#include <glm/mat4x4.hpp>
 
 #include "engine/fwd.h"
 
@@ -21,7 +22,10 @@ public:
     object_t(const object_t&) = delete;
     object_t& operator=(const object_t&) = delete;
 
+    // A draw of its own: binds, calls back, draws, and leaves nothing bound.
     void draw();
+    // The same inside a larger draw that tracks the state in `gl` (scene_t::draw).
+    void draw_with(gl_state_t& gl);
     virtual void draw_primitives();
 
     void set_drawing_style(drawing_style_t drawing_style);
@@ -30,20 +34,26 @@ public:
     uniforms_callback_t get_uniforms_callback() const;
     // The stored callback itself, for code that must look inside it without a copy.
     const uniforms_callback_t& uniforms_callback_ref() const { return uniforms_callback; }
+    const std::shared_ptr<buffer_t>& get_buffer() const { return buffer; }
+    const std::shared_ptr<shader_prog_t>& get_shader_prog() const { return shader_prog; }
+
+    // The object's own transform, applied before the camera's by the scene's
+    // default callback; the identity until set. Setting a matrix equal to the
+    // identity marks it as such, so the callback uploads the camera's matrix
+    // untouched (a product with the identity would turn infinities into NaN).
+    void set_model_matrix(const glm::mat4& matrix);
+    const glm::mat4& get_model_matrix() const { return model_matrix; }
+    bool model_is_identity() const { return identity_model; }
+
+    // The object whose uniforms callback is running on this thread (the
+    // innermost one, when a callback draws), or null outside any callback.
+    static const object_t* drawing();
 
     // GL primitive mode of a style; 0xFFFFFFFF for a value that has none.
     static unsigned int primitive_mode(drawing_style_t drawing_style);
-
-    // Cache hints for a caller that draws many objects in a row from scattered
-    // heap memory (scene_t::draw): each asks for memory that draw() will read,
-    // one pointer further than the one before, so a caller issues them for
-    // objects two and one places ahead of the one it draws.
-    void prefetch_referenced() const;
-    void prefetch_buffer_data() const;
-    // Where the stored callback keeps its data, for prefetch_referenced(). The
-    // scene that installs its default callback sets it; any change of the
-    // callback clears it. It is only ever prefetched, never read through.
-    void set_callback_data_hint(const void* data) { callback_data_hint = data; }
+    static constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
+    // The one draw call: `count` indices from the bound element buffer, or `count` vertices.
+    static void draw_call(unsigned int mode, bool indexed, unsigned int count);
 
 protected:
     std::shared_ptr<buffer_t> buffer;
@@ -52,11 +62,16 @@ protected:
     drawing_style_t drawing_style = DS_points;
 
 private:
-    const void* callback_data_hint = nullptr;
-    // A callback may replace its own object's callback while it runs; the one
-    // running is kept alive here until it returns.
-    int running_callbacks = 0;
-    std::vector<uniforms_callback_t> replaced_while_running;
+    glm::mat4 model_matrix{1.0f};
+    bool identity_model = true;
+
+    // A scene copies what its draw reads of an object into a list of its own.
+    friend class scene_t;
+
+    // Vertex array with its layout, vertex buffer, program: with polygon mode
+    // GL_FILL, all a callback expects to find bound.
+    void bind(gl_state_t& gl);
+    void call_uniforms_callback();
 };
 
 }  // namespace TS

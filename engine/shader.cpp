@@ -20,6 +20,7 @@ unsigned int shader_t::gl_kind(shader_type_t type) {
 
 shader_t::shader_t(const std::string& source, shader_type_t type) {
     require_current_context();
+    owner = current_gl_group();
     const GLuint id = glCreateShader(gl_kind(type));
     const GLchar* text = source.c_str();
     glShaderSource(id, 1, &text, nullptr);
@@ -35,17 +36,16 @@ shader_t::shader_t(const std::string& source, shader_type_t type) {
     throw shader_program_exception_t(std::string("Troubles with compiling default shader! Message: ") + log);
 }
 
-shader_t::~shader_t() {
-    if (shader_id == 0) return;
-    if (gl_loaded()) glDeleteShader(shader_id);
-}
+shader_t::~shader_t() { release_gl_name(owner, gl_name_kind_t::shader, shader_id); }
 
-shader_t::shader_t(shader_t&& other) noexcept : shader_id(std::exchange(other.shader_id, 0)) {}
+shader_t::shader_t(shader_t&& other) noexcept
+    : shader_id(std::exchange(other.shader_id, 0)), owner(std::move(other.owner)) {}
 
 shader_t& shader_t::operator=(shader_t&& other) noexcept {
     if (this != &other) {
-        if (shader_id != 0 && gl_loaded()) glDeleteShader(shader_id);
+        release_gl_name(owner, gl_name_kind_t::shader, shader_id);
         shader_id = std::exchange(other.shader_id, 0);
+        owner = std::move(other.owner);
     }
     return *this;
 }

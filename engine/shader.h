@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/context.h"
 #include "engine/fwd.h"
 
 namespace TS {
@@ -23,11 +24,14 @@ public:
     shader_t& operator=(shader_t&& other) noexcept;
 
     unsigned int id() const { return shader_id; }
+    // The share group its GL name belongs to.
+    const gl_group_ref& gl_group() const { return owner; }
 
     static unsigned int gl_kind(shader_type_t type);
 
 private:
     unsigned int shader_id = 0;
+    gl_group_ref owner;
 };
 
 }  // namespace TS

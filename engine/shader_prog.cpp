@@ -54,6 +54,7 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
     if (!vertex_shader && !fragment_shader && !geometry_shader)
         throw shader_program_exception_t("All shaders not initialized. Exception from shader program creation.");
     require_current_context();
+    owner = current_gl_group();
     program_id = glCreateProgram();
     for_each_distinct_shader([this](unsigned int shader) { glAttachShader(program_id, shader); });
     glLinkProgram(program_id);
@@ -95,7 +96,8 @@ void shader_prog_t::discover_uniforms() {
         // below) or something nothing can be uploaded through, such as an atomic counter.
         if (location != -1)
             uniform_table[names[index]] =
-                std::make_shared<uniform_variable_t>(names[index], location, 0u, 0u, 0u, types[index], program_id);
+                std::make_shared<uniform_variable_t>(names[index], location, 0u, 0u, 0u, types[index], program_id,
+                                                     size);
     }
 
     // Blocks are taken from the driver's own list rather than paired with the
@@ -141,8 +143,11 @@ void shader_prog_t::discover_uniforms() {
 
 void shader_prog_t::release() noexcept {
     if (program_id != 0 && gl_loaded()) {
-        for_each_distinct_shader([this](unsigned int shader) { glDetachShader(program_id, shader); });
-        glDeleteProgram(program_id);
+        const gl_group_ref current = current_gl_group();
+        // Elsewhere the deletion waits in the queue; deleting a program detaches its shaders then.
+        if (!owner || (current && same_gl_group(owner.get(), current.get())))
+            for_each_distinct_shader([this](unsigned int shader) { glDetachShader(program_id, shader); });
+        release_gl_name(owner, gl_name_kind_t::program, program_id);
     }
     program_id = 0;
     uniform_table.clear();
@@ -158,17 +163,16 @@ shader_prog_t::shader_prog_t(shader_prog_t&& other) noexcept
       vertex_shader(std::move(other.vertex_shader)),
       fragment_shader(std::move(other.fragment_shader)),
       geometry_shader(std::move(other.geometry_shader)),
-      uniform_table(std::move(other.uniform_table)) {}
+      uniform_table(std::move(other.uniform_table)),
+      owner(std::move(other.owner)) {}
 
 void shader_prog_t::bind() const {
     require_gl();
-    note_binding_change();
     glUseProgram(program_id);
 }
 
 void shader_prog_t::unbind() const {
     require_gl();
-    note_binding_change();
     glUseProgram(0);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/context.h"
 #include "engine/fwd.h"
 
 namespace TS {
@@ -36,6 +37,8 @@ public:
     std::shared_ptr<uniform_variable_t> uniform_variable(const std::string& name) const;
 
     unsigned int id() const { return program_id; }
+    // The share group its GL names belong to.
+    const gl_group_ref& gl_group() const { return owner; }
     const uniform_table_t& uniforms() const { return uniform_table; }
 
     static const char* const default_vertex_source;
@@ -53,6 +56,7 @@ private:
     std::shared_ptr<shader_t> fragment_shader;
     std::shared_ptr<shader_t> geometry_shader;
     uniform_table_t uniform_table;
+    gl_group_ref owner;
 };
 
 }  // namespace TS

@@ -4,6 +4,7 @@
 
 #include "engine/frame.h"
 #include "engine/gl_loader.h"
+#include "engine/gl_state.h"
 #include "engine/shader_program_exception.h"
 
 #ifndef TESSOR_VERSION
@@ -25,8 +26,10 @@ void tessor_t::resize(unsigned int width, unsigned int height) {
 }
 
 void tessor_t::redraw() {
-    // By index: a callback may add frames while they draw (see scene_t::draw).
-    for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->draw();
+    gl_state_t& gl = begin_draw();
+    // By index: a callback may add frames while they draw (see scene_t::draw_with).
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->draw_with(gl);
+    gl.unbind_all();
 }
 
 void tessor_t::add_frame(const std::shared_ptr<frame_t>& frame) { frames.push_back(frame); }

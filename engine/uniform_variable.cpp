@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/context.h"
 #include "engine/gl_loader.h"
 #include "engine/shader_program_exception.h"
 
@@ -13,7 +14,7 @@ namespace TS {
 using uniform_variable_t = shader_prog_t::uniform_variable_t;
 
 uniform_variable_t::uniform_variable_t(std::string name, int location, unsigned int buffer, unsigned int block_index,
-                                       unsigned int binding, unsigned int type, unsigned int program)
+                                       unsigned int binding, unsigned int type, unsigned int program, int size)
     : var_name(std::move(name)),
       var_location(location),
       var_buffer(buffer),
@@ -21,12 +22,11 @@ uniform_variable_t::uniform_variable_t(std::string name, int location, unsigned 
       var_binding(binding),
       var_type(type),
       var_enabled(true),
-      var_program(program) {}
+      var_program(program),
+      var_size(size),
+      owner(current_gl_group()) {}
 
-uniform_variable_t::~uniform_variable_t() {
-    if (var_buffer == 0) return;
-    if (gl_loaded()) glDeleteBuffers(1, &var_buffer);
-}
+uniform_variable_t::~uniform_variable_t() { release_gl_name(owner, gl_name_kind_t::buffer, var_buffer); }
 
 uniform_variable_t::uniform_variable_t(uniform_variable_t&& other) noexcept
     : var_name(std::move(other.var_name)),
@@ -36,13 +36,16 @@ uniform_variable_t::uniform_variable_t(uniform_variable_t&& other) noexcept
       var_binding(other.var_binding),
       var_type(other.var_type),
       var_enabled(other.var_enabled),
-      var_program(other.var_program) {}
+      var_program(other.var_program),
+      var_size(other.var_size),
+      owner(std::move(other.owner)) {}
 
 bool uniform_variable_t::check(bool type_matches) const {
     if (!var_enabled) return false;
     if (!type_matches) throw shader_program_exception_t("Bad uniform variable [" + var_name + "] type!");
     if (var_location < 0) throw shader_program_exception_t("Uniform [" + var_name + "] not present!");
     require_gl();
+    require_own_context_in_draw(owner.get(), "UniformVariable");
     return true;
 }
 
@@ -96,11 +99,35 @@ void uniform_variable_t::set(const float* values, std::size_t count) {
     if (check_type(GL_FLOAT)) glUniform1fv(var_location, static_cast<GLsizei>(count), values);
 }
 
+void uniform_variable_t::set(const glm::mat2* values, std::size_t count) {
+    if (check_type(GL_FLOAT_MAT2))
+        glUniformMatrix2fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::mat3* values, std::size_t count) {
+    if (check_type(GL_FLOAT_MAT3))
+        glUniformMatrix3fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::mat4* values, std::size_t count) {
+    if (check_type(GL_FLOAT_MAT4))
+        glUniformMatrix4fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::vec2* values, std::size_t count) {
+    if (check_type(GL_FLOAT_VEC2)) glUniform2fv(var_location, static_cast<GLsizei>(count), glm::value_ptr(*values));
+}
+
+void uniform_variable_t::set(const glm::vec4* values, std::size_t count) {
+    if (check_type(GL_FLOAT_VEC4)) glUniform4fv(var_location, static_cast<GLsizei>(count), glm::value_ptr(*values));
+}
+
 void uniform_variable_t::upload_block(const void* data, std::size_t bytes) {
     if (!var_enabled) return;
     // A plain variable has no buffer: uploading would write into buffer 0.
     if (var_buffer == 0) throw shader_program_exception_t("Uniform [" + var_name + "] is not a uniform block!");
     require_gl();
+    require_own_context_in_draw(owner.get(), "UniformVariable");
     glUniformBlockBinding(var_program, var_block_index, var_binding);
     glBindBufferBase(GL_UNIFORM_BUFFER, var_block_index, var_buffer);
     glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr, GL_DYNAMIC_DRAW);

@@ -20,8 +20,9 @@ namespace TS {
 // program's discovery; move-only; a block variable owns and deletes its buffer.
 class shader_prog_t::uniform_variable_t {
 public:
+    // `size` is the number of elements of an array uniform, 1 for any other.
     uniform_variable_t(std::string name, int location, unsigned int buffer, unsigned int block_index,
-                       unsigned int binding, unsigned int type, unsigned int program);
+                       unsigned int binding, unsigned int type, unsigned int program, int size = 1);
     ~uniform_variable_t();
     uniform_variable_t(const uniform_variable_t&) = delete;
     uniform_variable_t& operator=(const uniform_variable_t&) = delete;
@@ -40,6 +41,12 @@ public:
     void set(const int* values, std::size_t count);
     void set(const unsigned int* values, std::size_t count);
     void set(const float* values, std::size_t count);
+    // `count` consecutive elements of an array uniform, from its first element on.
+    void set(const glm::mat2* values, std::size_t count);
+    void set(const glm::mat3* values, std::size_t count);
+    void set(const glm::mat4* values, std::size_t count);
+    void set(const glm::vec2* values, std::size_t count);
+    void set(const glm::vec4* values, std::size_t count);
 
     // Block uploads: replace the block buffer's whole store with the elements.
     void set(const std::vector<int>& values);
@@ -56,6 +63,9 @@ public:
     unsigned int type() const { return var_type; }
     bool enabled() const { return var_enabled; }
     unsigned int program() const { return var_program; }
+    int size() const { return var_size; }
+    // The share group of its program (and its block's buffer).
+    const gl_group_ref& gl_group() const { return owner; }
 
 private:
     bool check_type(unsigned int expected) const;
@@ -71,6 +81,8 @@ private:
     unsigned int var_type = 0;
     bool var_enabled = true;
     unsigned int var_program = 0;
+    int var_size = 1;
+    gl_group_ref owner;
 };
 
 }  // namespace TS

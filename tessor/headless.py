@@ -67,9 +67,17 @@ def _attribs(*pairs: int) -> "ctypes.Array[ctypes.c_int]":
 
 
 class HeadlessContext:
-    """An EGL pbuffer context of `width` × `height` pixels, current once made."""
+    """An EGL pbuffer context of `width` × `height` pixels, current once made.
 
-    def __init__(self, width: int = 64, height: int = 64, core: bool = True) -> None:
+    With `share_with`, the new context shares its GL objects with that one (and
+    with every context sharing with it), and the engine is told so: EGL cannot
+    say which contexts share, and the engine refuses another context's objects."""
+
+    def __init__(self, width: int = 64, height: int = 64, core: bool = True,
+                 share_with: Optional["HeadlessContext"] = None) -> None:
+        shared_context: Optional[int] = share_with.context if share_with is not None else None
+        if share_with is not None and not shared_context:
+            raise EGLError("cannot share objects with a destroyed context")
         self.width, self.height = width, height
         egl = self._egl = _load_egl()
         get_platform_display = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p,
@@ -94,11 +102,15 @@ class HeadlessContext:
             raise EGLError(f"eglCreatePbufferSurface failed: 0x{egl.eglGetError():x}")
         egl.eglBindAPI(EGL_OPENGL_API)
         profile = EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT if core else EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT
-        self.context = egl.eglCreateContext(self.display, config, None,
-                                            _attribs(EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, profile))
+        self.context: Optional[int] = egl.eglCreateContext(
+            self.display, config, shared_context, _attribs(EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                                           EGL_CONTEXT_OPENGL_PROFILE_MASK, profile))
         if not self.context:
             raise EGLError(f"eglCreateContext (OpenGL 4.5) failed: 0x{egl.eglGetError():x}")
+        if shared_context is not None:
+            import tspy
+
+            tspy.Engine.share_contexts(shared_context, self.context)
         self.make_current()
 
     def make_current(self) -> None:

@@ -34,7 +34,7 @@ SPECIAL_INTS = [0, 1, 2, 3, 4, 7, 64, -1, -2, 2**31 - 1, 2**31, -2**31, -2**31 -
 UNIFORM_NAMES = ["mvp", "u_float", "u_int", "u_uint", "u_vec2", "u_vec3", "u_vec4", "u_mat2", "u_mat3", "u_sampler",
                  "u_cube", "u_farr[0]", "u_farr", "u_ivec2", "u_block", "u_pair", "items", "items[0]", "first",
                  "counter", "blocks", "blocks[0]", "blocks[1]", "a_uniform_name_that_is_longer_than_thirty_characters",
-                 "missing", "", "MVP", "mvp\0"]
+                 "missing", "", "MVP", "mvp\0", "u_mat4s[0]", "u_mat4s", "u_vec4s[0]", "u_mat4s[1]"]
 SAFE_DETALISATIONS = [1, 2, 3, 4]
 EDGE_DETALISATIONS = [0, -1, 15, 16, 2**31, 2**32, 2**32 + 1, 2**64]
 POOL_KINDS = ["Buffer", "Shader", "ShaderProg", "UniformVariable", "Object", "Scene", "Frame", "Engine", "Camera",
@@ -102,6 +102,21 @@ def vec3_array(draw):
     values = draw(st.lists(floats, min_size=1, max_size=6))
     tag = draw(st.sampled_from(["arr", "arr", "arr", "memview"]))
     return (tag, dtype, shape, values, draw(st.sampled_from(LAYOUTS)))
+
+
+@st.composite
+def matrix_array(draw):
+    """Matrices, vectors and stacks of them, with now and then a shape, an item
+    type or a layout that is refused."""
+    count = draw(st.integers(0, 4))
+    shape = draw(st.one_of(
+        st.sampled_from([(4, 4), (4, 4), (3, 3), (2, 2), (count, 4, 4), (count, 4, 4), (count, 3, 3),
+                         (count, 2, 2), (count, 2), (count, 4), (1, 4), (1, 2)]),
+        st.sampled_from([(2,), (4,), (16,), (4, 1), (1, 1), (), (4, 4, 1), (count, 4, 3), (2, 2, 4, 4), (5, 5),
+                         (0, 4, 4)])))
+    dtype = draw(st.one_of(st.sampled_from(["float32", "float64"]), st.sampled_from(DTYPES)))
+    values = draw(st.lists(floats, min_size=1, max_size=16))
+    return ("arr", dtype, shape, values, draw(st.sampled_from(LAYOUTS)))
 
 
 vertices_arg = st.one_of(vec3_list, vec3_list, vec3_list, vec3_array(), vec3_array(), ragged_vec3_list, wrong_scalars)
@@ -174,6 +189,7 @@ uniform_value = st.one_of(
     st.lists(st.one_of(lit(ints), lit(floats), vec3_value), min_size=1, max_size=4).map(lambda items: ("list", items)),
     st.just(("list", [("list", [("v", 1.0), ("v", 2.0)])])),
     vec3_array(),
+    matrix_array(), matrix_array(),
 )
 uniform_args = st.one_of(
     uniform_value.map(lambda value: [value]),
@@ -250,6 +266,19 @@ def callback_spec(depth=2):
     return st.one_of(*leaves)
 
 
+model_matrix_arg = st.one_of(ref("Mat4"), matrix_array(), matrix_array(), wrong_scalars)
+
+
+@st.composite
+def model_matrices_arg(draw):
+    """Mostly one float matrix per object of the prelude's scene (two objects) or a new one (none)."""
+    count = draw(st.one_of(*copies(st.just(2), 4), st.integers(0, 12)))
+    shape = draw(mostly(st.just((count, 4, 4)), st.sampled_from([(4, 4), (count, 4, 3), (count, 16), ()])))
+    dtype = draw(mostly(st.sampled_from(["float32", "float64"]), st.sampled_from(DTYPES)))
+    values = draw(st.lists(floats, min_size=1, max_size=16))
+    return ("arr", dtype, shape, values, draw(st.sampled_from(LAYOUTS)))
+
+
 def object_steps():
     new_object = st.one_of(
         st.tuples(ref("Buffer"), ref("ShaderProg")).map(list),
@@ -268,6 +297,8 @@ def object_steps():
         index.map(lambda i: ("call", "Object", i, "set_uniforms_callback", [], [])),
         st.tuples(index, st.lists(st.one_of(ref("ShaderProg"), wrong_scalars), max_size=2)).map(
             lambda t: ("callable", t[0], t[1])),
+        st.tuples(index, model_matrix_arg).map(lambda t: ("call", "Object", t[0], "set_model_matrix", [t[1]], [])),
+        index.map(lambda i: ("call", "Object", i, "model_matrix", [], [])),
     )
 
 
@@ -289,6 +320,8 @@ def graph_steps():
         st.tuples(index, mostly(ref("Camera"), wrong_scalars)).map(
             lambda t: ("call", "Scene", t[0], "set_camera", [t[1]], [])),
         index.map(lambda i: ("call", "Scene", i, "get_camera", [], [])),
+        *copies(st.tuples(index, st.one_of(model_matrices_arg(), model_matrices_arg(), wrong_scalars, ref("Mat4")))
+                .map(lambda t: ("call", "Scene", t[0], "set_model_matrices", [t[1]], [])), 3),
         st.tuples(index, size_arg, size_arg).map(lambda t: ("call", "Frame", t[0], "resize", [t[1], t[2]], [])),
         st.tuples(index, vec3_arg).map(lambda t: ("call", "Frame", t[0], "set_background_color", [t[1]], [])),
         st.tuples(index, bool_arg).map(lambda t: ("call", "Frame", t[0], "enable_depth_test", [t[1]], [])),

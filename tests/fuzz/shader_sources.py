@@ -20,7 +20,7 @@ in vec3 out_col;
 layout ( location = 0 ) out vec4 color;
 void main() { color = vec4(out_col, 1.0f); }"""
 
-# Every kind of uniform the setters know, a float array, a uniform block whose
+# Every kind of uniform the setters know, float, matrix and vector arrays, a uniform block whose
 # member is an array, and a block with two members.
 FRAGMENT_UNIFORMS = """#version 420
 in vec3 out_col;
@@ -36,6 +36,8 @@ uniform sampler2D u_sampler;
 uniform samplerCube u_cube;
 uniform float u_farr[3];
 uniform ivec2 u_ivec2;
+uniform mat4 u_mat4s[2];
+uniform vec4 u_vec4s[3];
 layout(std140) uniform u_block { vec3 items[4]; };
 layout(std140) uniform u_pair { vec4 first; float second; };
 layout ( location = 0 ) out vec4 color;
@@ -43,7 +45,8 @@ void main()
 {
    vec3 sum = out_col * u_vec3 + u_mat3 * vec3(u_float) + items[1] + vec3(u_farr[2]) + first.xyz * second;
    vec2 turned = u_mat2 * u_vec2 + vec2(u_ivec2);
-   color = vec4(sum + vec3(turned, u_vec4.w), float(u_int) + float(u_uint))
+   color = vec4(sum + vec3(turned, u_vec4.w), float(u_int) + float(u_uint)) + u_mat4s[0] * u_vec4s[2]
+         + u_mat4s[1] * (u_vec4s[0] + u_vec4s[1])
          + texture(u_sampler, vec2(0.5)) + texture(u_cube, vec3(0.0, 0.0, 1.0));
 }"""
 

@@ -25,7 +25,8 @@ def test_generated_sequences_neither_crash_nor_break_an_invariant():
     # The sequences reached the calls that matter, and got past them.
     for call in ["Engine.redraw", "Frame.draw", "Scene.draw", "Object.draw", "UniformVariable.set",
                  "UserMouseCamera.process_cursore_movement", "UserMouseCamera.process_wheel",
-                 "BuiltinObjects.sphere", "Buffer.add_index_buffer", "setcb"]:
+                 "BuiltinObjects.sphere", "Buffer.add_index_buffer", "setcb", "Object.set_model_matrix",
+                 "Scene.set_model_matrices"]:
         assert results.tally.get((call, "ok"), 0) > 0, call
 
 

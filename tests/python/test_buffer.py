@@ -100,7 +100,7 @@ def test_index_buffer(gl, indices):
     buffer = tspy.Buffer(POSITIONS, COLOR)
     buffer.add_index_buffer(indices)
     assert (buffer.have_idx_buffer(), buffer.indices_number()) == (True, len(indices))
-    # The vertex array is left alone: the element buffer joins it only through bind.
+    # The vertex array is left alone: the element buffer joins it through bind, or the next draw.
     assert get_int(gl, gl.GL_ELEMENT_ARRAY_BUFFER_BINDING) == 0
 
     buffer.bind()

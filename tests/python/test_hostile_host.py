@@ -21,6 +21,8 @@ NOT_AVAILABLE = ("OpenGL is not available: a current OpenGL context is needed, a
                  "while it is current")
 TIMEOUT = 60
 RED, GREEN, BLUE = [255, 0, 0, 255], [0, 255, 0, 255], [0, 0, 255, 255]
+FOREIGN = ("Buffer was created in another OpenGL context than the one current, whose objects it cannot reach: make "
+           "its own context (or one sharing objects with it) current first")
 
 PRELUDE = """
 import gc, json, os, sys, threading
@@ -271,9 +273,9 @@ def test_engine_constructed_twice_on_one_context():
 
 # Objects of the first context used and dropped while a second one is current.
 # Names are counted per context, so the first context's names stand for the
-# second's objects there: what those calls draw or delete is the second
-# context's, which the engine cannot tell (a context's identity is the window
-# system's). No call may fail or crash, and each context keeps working.
+# second's objects there: drawing is refused, and the dropped names wait for the
+# first context (tests/python/test_contexts.py has the details). Nothing may
+# crash, and each context keeps working.
 TWO_CONTEXTS = """
 first = graph(V(1, 0, 0))
 first[0].redraw()
@@ -298,7 +300,7 @@ print(json.dumps(results))
 
 def test_objects_of_one_context_used_and_dropped_in_another():
     assert run_child(TWO_CONTEXTS) == {
-        "first": RED, "second": GREEN, "first drawn in second": ["returned", "None"],
+        "first": RED, "second": GREEN, "first drawn in second": ["RuntimeError", FOREIGN],
         "first dropped in second": ["returned", "None"], "new in second": [BLUE, []], "new in first": [RED, []]}
 
 

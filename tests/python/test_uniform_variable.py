@@ -163,11 +163,23 @@ def test_no_keyword_names(gl, program):
         program.uniform_variable("f").set(value=1.0)
 
 
-def test_sixteen_overloads_without_docstrings(program):
+GLM = "glm::{}<{}, float, (glm::qualifier)0>"
+INT, FLOAT = "typing.SupportsInt | typing.SupportsIndex", "typing.SupportsFloat | typing.SupportsIndex"
+# The argument types of the sixteen defined overloads, in their order, then the array overload.
+OVERLOAD_ARGUMENTS = [
+    f"collections.abc.Sequence[{GLM.format('vec', 2)}]", "collections.abc.Sequence[tspy.Vec3]",
+    f"collections.abc.Sequence[{GLM.format('vec', 4)}]", f"collections.abc.Sequence[{INT}]",
+    f"collections.abc.Sequence[{FLOAT}]", f"{INT}, arg1: {INT}", f"{INT}, arg1: {INT}", f"float, arg1: {INT}",
+    "float", INT, GLM.format("vec", 2), "tspy.Vec3", GLM.format("vec", 4), GLM.format("mat", "2, 2"),
+    GLM.format("mat", "3, 3"), "tspy.Mat4", "typing_extensions.Buffer",
+]
+
+
+def test_defined_overloads_keep_their_order_and_arrays_come_last(program):
     doc = tspy.ShaderProg.UniformVariable.set.__doc__
     signatures = [line for line in doc.splitlines() if line[:1].isdigit()]
-    assert [line.split(".")[0] for line in signatures] == [str(n) for n in range(1, 17)]
-    assert all(line.endswith("-> None") for line in signatures)
+    assert signatures == [f"{n}. set(self: tspy.ShaderProg.UniformVariable, arg0: {arguments}) -> None"
+                          for n, arguments in enumerate(OVERLOAD_ARGUMENTS, 1)]
 
 
 @pytest.mark.parametrize("current", ["own", "other"])

@@ -1,0 +1,364 @@
+#include "engine/context.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <GL/glew.h>
+
+#include "engine/gl_loader.h"
+#include "engine/gl_state.h"
+
+namespace TS {
+
+class gl_group_t {
+public:
+    // Set when a declaration joined this group to another: that one stands for both.
+    gl_group_ref joined_into;
+    // Live contexts known to be in the group; at 0 the group is gone.
+    int contexts = 0;
+    bool gone = false;
+    std::array<std::vector<unsigned int>, 3> queue;
+    bool queued = false;
+
+    gl_group_t* root() noexcept {
+        gl_group_t* group = this;
+        while (group->joined_into) group = group->joined_into.get();
+        return group;
+    }
+};
+
+class gl_context_t {
+public:
+    // Always the root of its share group: a declaration that joins groups moves it.
+    gl_group_ref group;
+    // The EGL display it was seen current with, to ask EGL whether it still
+    // exists; null for GLX, which has no safe query for a destroyed context.
+    void* egl_display = nullptr;
+    bool gone = false;
+    std::vector<unsigned int> vertex_arrays;
+    bool queued = false;
+    // Never reused, unlike the record's address.
+    std::uint64_t serial = next_serial();
+
+    static std::uint64_t next_serial() noexcept {
+        static std::uint64_t last = 0;
+        return ++last;
+    }
+};
+
+namespace {
+
+// ---------------------------------------------------------------- the platform
+//
+// The identity of a context belongs to the window system, not to GL: GL itself
+// has no query for it. The engine asks EGL's or GLX's current-context query,
+// looked up at run time in whichever of the two libraries the process has
+// already loaded, rather than linked: the host decides the window system (a
+// headless EGL context, a GLX window through GLFW or Qt), and linking the other
+// library in would load a second window system into every host. Both are asked
+// in that order; a process that uses neither gets one group for every context.
+
+using get_current_t = void* (*)();
+using query_context_t = unsigned int (*)(void* display, void* context, int attribute, int* value);
+
+constexpr int egl_context_client_type = 0x3097;
+
+struct platform_t {
+    get_current_t egl_context = nullptr;
+    get_current_t egl_display = nullptr;
+    query_context_t egl_query_context = nullptr;
+    get_current_t glx_context = nullptr;
+    bool known() const { return egl_context != nullptr || glx_context != nullptr; }
+};
+
+template <typename F>
+F symbol(const char* const* libraries, const char* name) {
+    for (const char* const* library = libraries; *library != nullptr; ++library) {
+        // RTLD_NOLOAD: only a library the process has loaded already. Its handle
+        // is kept open on purpose, so the symbol stays valid.
+        if (void* handle = dlopen(*library, RTLD_LAZY | RTLD_NOLOAD))
+            if (void* found = dlsym(handle, name)) return reinterpret_cast<F>(found);
+    }
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+platform_t look_up_platform() {
+    static const char* const egl[] = {"libEGL.so.1", "libEGL.so", nullptr};
+    static const char* const glx[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
+    platform_t platform;
+    platform.egl_context = symbol<get_current_t>(egl, "eglGetCurrentContext");
+    platform.egl_display = symbol<get_current_t>(egl, "eglGetCurrentDisplay");
+    platform.egl_query_context = symbol<query_context_t>(egl, "eglQueryContext");
+    platform.glx_context = symbol<get_current_t>(glx, "glXGetCurrentContext");
+    return platform;
+}
+
+std::mutex registry_mutex;
+platform_t platform;
+bool platform_looked_up = false;
+
+const platform_t& the_platform() {
+    // Looked up again while nothing is found: the host may load its window
+    // system after the engine's first question (it must before any GL work).
+    if (!platform_looked_up || !platform.known()) {
+        platform = look_up_platform();
+        platform_looked_up = true;
+    }
+    return platform;
+}
+
+void* platform_context(const platform_t& p) {
+    void* context = p.egl_context != nullptr ? p.egl_context() : nullptr;
+    if (context == nullptr && p.glx_context != nullptr) context = p.glx_context();
+    return context;
+}
+
+// ---------------------------------------------------------------- the registry
+
+std::unordered_map<void*, gl_context_ref>& registry() {
+    static auto* contexts = new std::unordered_map<void*, gl_context_ref>();
+    return *contexts;
+}
+
+// The one context of a process whose window system the engine cannot ask.
+const gl_context_ref& unknown_platform_context() {
+    static const auto* context = [] {
+        auto* made = new gl_context_ref(std::make_shared<gl_context_t>());
+        (*made)->group = std::make_shared<gl_group_t>();
+        (*made)->group->contexts = 1;
+        return made;
+    }();
+    return *context;
+}
+
+void forget_group_queue(gl_group_t& group) {
+    for (auto& names : group.queue) std::vector<unsigned int>().swap(names);
+    group.queued = false;
+}
+
+// Contexts destroyed since the last look are taken out of their groups; a group
+// left without contexts is gone, and its queue with it. Never asks about the
+// context current here: EGL keeps a context destroyed while current until it is
+// released, and the engine keeps drawing into it till then. Caller holds the mutex.
+void forget_destroyed_contexts(void* current) {
+    if (platform.egl_query_context == nullptr) return;
+    auto& contexts = registry();
+    for (auto it = contexts.begin(); it != contexts.end();) {
+        gl_context_t& context = *it->second;
+        int value = 0;
+        if (it->first == current || context.egl_display == nullptr ||
+            platform.egl_query_context(context.egl_display, it->first, egl_context_client_type, &value) != 0) {
+            ++it;
+            continue;
+        }
+        context.gone = true;
+        context.queued = false;
+        std::vector<unsigned int>().swap(context.vertex_arrays);
+        gl_group_t* group = context.group->root();
+        if (--group->contexts <= 0) {
+            group->gone = true;
+            forget_group_queue(*group);
+        }
+        it = contexts.erase(it);
+    }
+}
+
+const gl_context_ref& record_of(void* handle, const platform_t& p) {
+    auto& contexts = registry();
+    auto found = contexts.find(handle);
+    if (found == contexts.end()) {
+        auto context = std::make_shared<gl_context_t>();
+        context->group = std::make_shared<gl_group_t>();
+        context->group->contexts = 1;
+        found = contexts.emplace(handle, std::move(context)).first;
+    }
+    // A context declared before it was ever current learns its display here.
+    gl_context_t& context = *found->second;
+    if (context.egl_display == nullptr && p.egl_context != nullptr && p.egl_display != nullptr &&
+        p.egl_context() == handle)
+        context.egl_display = p.egl_display();
+    return found->second;
+}
+
+// The last answer on this thread: a draw asks once per call, and the current
+// context rarely changes between two calls.
+thread_local void* last_handle = nullptr;
+thread_local gl_context_ref last_context;
+
+void delete_names(gl_name_kind_t kind, const unsigned int* names, std::size_t count) {
+    const auto n = static_cast<GLsizei>(count);
+    switch (kind) {
+        case gl_name_kind_t::buffer: glDeleteBuffers(n, names); break;
+        case gl_name_kind_t::shader:
+            for (std::size_t i = 0; i < count; ++i) glDeleteShader(names[i]);
+            break;
+        case gl_name_kind_t::program:
+            for (std::size_t i = 0; i < count; ++i) glDeleteProgram(names[i]);
+            break;
+    }
+}
+
+}  // namespace
+
+void* current_context_handle() noexcept {
+    const platform_t& p = the_platform();
+    return platform_context(p);
+}
+
+const gl_context_ref& current_gl_context() {
+    const platform_t& p = the_platform();
+    if (!p.known()) return unknown_platform_context();
+    void* handle = platform_context(p);
+    if (handle == last_handle && (handle == nullptr || (last_context && !last_context->gone))) return last_context;
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    forget_destroyed_contexts(handle);
+    last_handle = handle;
+    if (handle != nullptr)
+        last_context = record_of(handle, p);
+    else
+        last_context.reset();
+    return last_context;
+}
+
+gl_group_ref current_gl_group() {
+    const gl_context_ref& context = current_gl_context();
+    return context ? context->group : nullptr;
+}
+
+const gl_group_ref& group_of(const gl_context_t& context) noexcept { return context.group; }
+
+void note_draw_context(const gl_context_t& current) noexcept {
+    static std::uint64_t last_drawn = 0;
+    if (current.serial == last_drawn) return;
+    last_drawn = current.serial;
+    if (current.group->root()->contexts > 1) note_vertex_array_change();
+}
+
+bool same_gl_group(const gl_group_t* first, const gl_group_t* second) noexcept {
+    if (first == second) return true;
+    if (first == nullptr || second == nullptr) return false;
+    return const_cast<gl_group_t*>(first)->root() == const_cast<gl_group_t*>(second)->root();
+}
+
+void release_gl_name(const gl_group_ref& owner, gl_name_kind_t kind, unsigned int name) noexcept {
+    if (name == 0 || !gl_loaded()) return;
+    try {
+        const gl_group_ref current = current_gl_group();
+        if (!owner || (current && same_gl_group(owner.get(), current.get()))) {
+            delete_names(kind, &name, 1);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(registry_mutex);
+        gl_group_t* group = owner->root();
+        if (group->gone) return;
+        group->queue[static_cast<std::size_t>(kind)].push_back(name);
+        group->queued = true;
+    } catch (...) {
+        // Out of memory while queueing: the name is lost, which is all that can go wrong here.
+    }
+}
+
+void release_vertex_array(const gl_context_ref& owner, unsigned int name) noexcept {
+    if (name == 0 || !gl_loaded()) return;
+    try {
+        const gl_context_t* here = detail::draw_context != nullptr ? detail::draw_context : current_gl_context().get();
+        if (!owner || owner.get() == here) {
+            glDeleteVertexArrays(1, &name);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(registry_mutex);
+        if (owner->gone) return;
+        owner->vertex_arrays.push_back(name);
+        owner->queued = true;
+    } catch (...) {
+        // Out of memory while queueing: the name is lost, which is all that can go wrong here.
+    }
+}
+
+void flush_gl_queue(gl_context_t* current) noexcept {
+    if (current == nullptr) return;
+    gl_group_t* group = current->group->root();
+    if (!group->queued && !current->queued) return;
+    std::array<std::vector<unsigned int>, 3> names;
+    std::vector<unsigned int> vertex_arrays;
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex);
+        names.swap(group->queue);
+        vertex_arrays.swap(current->vertex_arrays);
+        group->queued = current->queued = false;
+    }
+    if (!vertex_arrays.empty()) glDeleteVertexArrays(static_cast<GLsizei>(vertex_arrays.size()), vertex_arrays.data());
+    for (std::size_t kind = 0; kind < names.size(); ++kind)
+        if (!names[kind].empty())
+            delete_names(static_cast<gl_name_kind_t>(kind), names[kind].data(), names[kind].size());
+}
+
+void declare_shared_contexts(void* first, void* second) {
+    const platform_t& p = the_platform();
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    const gl_group_ref keep = record_of(first, p)->group;
+    const gl_group_ref other = record_of(second, p)->group;
+    if (keep == other) return;
+    for (std::size_t kind = 0; kind < keep->queue.size(); ++kind) {
+        auto& from = other->queue[kind];
+        keep->queue[kind].insert(keep->queue[kind].end(), from.begin(), from.end());
+    }
+    keep->queued = keep->queued || other->queued;
+    forget_group_queue(*other);
+    keep->contexts += other->contexts;
+    keep->gone = false;
+    other->contexts = 0;
+    for (auto& entry : registry())
+        if (entry.second->group == other) entry.second->group = keep;
+    other->joined_into = keep;
+}
+
+namespace detail {
+thread_local gl_context_t* draw_context = nullptr;
+thread_local const gl_group_t* draw_group = nullptr;
+}  // namespace detail
+
+checked_draw_t::checked_draw_t(gl_context_t* context) noexcept
+    : previous_context(detail::draw_context), previous_group(detail::draw_group) {
+    detail::draw_context = context;
+    detail::draw_group = context != nullptr ? context->group.get() : nullptr;
+}
+
+checked_draw_t::~checked_draw_t() {
+    detail::draw_context = previous_context;
+    detail::draw_group = previous_group;
+}
+
+void require_own_context(const gl_group_t* owner, const char* what) {
+    if (owner == nullptr) return;
+    const gl_group_ref current = current_gl_group();
+    if (!current || same_gl_group(owner, current.get())) return;
+    throw std::runtime_error(std::string(what) +
+                             " was created in another OpenGL context than the one current, whose objects it "
+                             "cannot reach: make its own context (or one sharing objects with it) current first");
+}
+
+void gl_group_summary_t::add(const gl_group_ref& group) {
+    if (members_mixed) return;
+    if (!first) {
+        first = group;
+        return;
+    }
+    if (!same_gl_group(first.get(), group.get())) members_mixed = true;
+}
+
+bool gl_group_summary_t::all_in(const gl_group_t* current) const noexcept {
+    if (members_mixed) return false;
+    return !first || same_gl_group(first.get(), current);
+}
+
+}  // namespace TS
