@@ -32,13 +32,12 @@
 #include <string>
 #include <vector>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "benchmarks/bench_common.h"
 #include "engine/buffer.h"
 #include "engine/camera.h"
 #include "engine/frame.h"
@@ -97,49 +96,9 @@ void free(void* pointer) { __libc_free(pointer); }
 
 namespace {
 
-// ---------------------------------------------------------------- headless context
-
-class headless_context {
-public:
-    headless_context(int width, int height) {
-        const auto get_platform_display =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (get_platform_display == nullptr) throw std::runtime_error("no eglGetPlatformDisplayEXT");
-        display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
-            throw std::runtime_error("no EGL display on the surfaceless platform");
-        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                 EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      24,
-                                 EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint found = 0;
-        if (!eglChooseConfig(display, wanted, &config, 1, &found) || found < 1)
-            throw std::runtime_error("no EGL config with a pbuffer and a depth buffer");
-        const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-        surface = eglCreatePbufferSurface(display, config, size);
-        eglBindAPI(EGL_OPENGL_API);
-        const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-        context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-        if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
-            !eglMakeCurrent(display, surface, surface, context))
-            throw std::runtime_error("no OpenGL 4.5 core context");
-    }
-    ~headless_context() {
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(display, context);
-        eglDestroySurface(display, surface);
-        eglTerminate(display);
-    }
-    headless_context(const headless_context&) = delete;
-    headless_context& operator=(const headless_context&) = delete;
-
-private:
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLSurface surface = EGL_NO_SURFACE;
-    EGLContext context = EGL_NO_CONTEXT;
-};
+using bench::headless_context;
+using bench::median;
+using bench::seconds_of;
 
 constexpr int surface_size = 16;
 
@@ -155,19 +114,6 @@ struct raw_object {
     GLuint vertex_array;
     GLuint vertex_buffer;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Picture>
-double seconds_of(Picture&& picture) {
-    const auto start = std::chrono::steady_clock::now();
-    picture();
-    glFinish();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 template <typename Picture>
 unsigned long allocations_of(Picture&& picture) {
@@ -271,15 +217,15 @@ void measure(std::size_t n, int pictures) {
     const auto through_engine = [&] { engine.redraw(); };
 
     for (int i = 0; i < 3; ++i) {  // warm up: shader variants, driver caches
-        seconds_of(baseline);
-        seconds_of(minimal);
-        seconds_of(through_engine);
+        seconds_of(baseline, glFinish);
+        seconds_of(minimal, glFinish);
+        seconds_of(through_engine, glFinish);
     }
     std::vector<double> baseline_times, minimal_times, engine_times;
     for (int i = 0; i < pictures; ++i) {
-        baseline_times.push_back(seconds_of(baseline));
-        minimal_times.push_back(seconds_of(minimal));
-        engine_times.push_back(seconds_of(through_engine));
+        baseline_times.push_back(seconds_of(baseline, glFinish));
+        minimal_times.push_back(seconds_of(minimal, glFinish));
+        engine_times.push_back(seconds_of(through_engine, glFinish));
     }
     const unsigned long baseline_allocations = allocations_of(baseline);
     const unsigned long engine_allocations = allocations_of(through_engine);

@@ -252,14 +252,13 @@ void to_column_major(const float* rows, std::size_t count, int order, float* out
             for (std::size_t col = 0; col < n; ++col) out[col * n + row] = rows[row * n + col];
 }
 
-std::vector<glm::mat4> read_mat4_stack(py::handle source, const std::string& what) {
+void read_mat4_stack(py::handle source, const std::string& what, std::vector<glm::mat4>& out) {
     const float_array array(source, what);
     if (array.ndim() != 3 || array.dim(1) != 4 || array.dim(2) != 4)
         throw py::value_error(what + ": the matrices must be an array of shape (N, 4, 4), got shape " +
                               array.shape_text());
-    std::vector<glm::mat4> matrices(static_cast<std::size_t>(array.dim(0)));
-    if (!matrices.empty()) to_column_major(array.data(), matrices.size(), 4, &matrices[0][0][0]);
-    return matrices;
+    out.resize(static_cast<std::size_t>(array.dim(0)));
+    if (!out.empty()) to_column_major(array.data(), out.size(), 4, &out[0][0][0]);
 }
 
 glm::mat4 read_mat4(py::handle source, const std::string& what) {

@@ -84,9 +84,10 @@ private:
 // after column as GLM and GL keep them.
 void to_column_major(const float* rows, std::size_t count, int order, float* out);
 
-// An (N, 4, 4) float array as N matrices in GLM's layout; `what` starts the
-// messages. Raises ValueError naming the expected shape for any other shape.
-std::vector<glm::mat4> read_mat4_stack(pybind11::handle source, const std::string& what);
+// An (N, 4, 4) float array as N matrices in GLM's layout, written into `out`
+// (resized to N); `what` starts the messages. Raises ValueError naming the
+// expected shape for any other shape, leaving `out` as it was.
+void read_mat4_stack(pybind11::handle source, const std::string& what, std::vector<glm::mat4>& out);
 
 // A (4, 4) float array as one matrix.
 glm::mat4 read_mat4(pybind11::handle source, const std::string& what);

@@ -41,7 +41,16 @@ void bind_scene(py::module_& m) {
             "set_model_matrices",
             [](TS::scene_t& scene, const array_arg& matrices) {
                 const std::string what = "set_model_matrices()";
-                const std::vector<glm::mat4> rows = read_mat4_stack(matrices, what);
+                // Kept from call to call: a scene moved every picture would otherwise
+                // map and fault in fresh pages for the converted matrices each time.
+                // A rare huge batch does not keep its memory.
+                thread_local std::vector<glm::mat4> rows;
+                struct trim {
+                    ~trim() {
+                        if (rows.capacity() > (std::size_t{1} << 16)) std::vector<glm::mat4>().swap(rows);
+                    }
+                } trim_after;
+                read_mat4_stack(matrices, what, rows);
                 const std::size_t count = scene.get_objects().size();
                 if (rows.size() != count)
                     throw py::value_error(what + ": the scene holds " + std::to_string(count) +

@@ -60,6 +60,33 @@ constexpr unsigned int gl_float_mat2 = 0x8B5A;
 constexpr unsigned int gl_float_mat3 = 0x8B5B;
 constexpr unsigned int gl_float_mat4 = 0x8B5C;
 
+// `count` elements of an array uniform, converted into GLM's layout.
+void upload_elements(uniform_t& variable, const float_array& array, bool matrices, int order, std::size_t count) {
+    if (!matrices) {
+        if (order == 2) {
+            std::vector<glm::vec2> values(count);
+            if (count) std::memcpy(values.data(), array.data(), count * sizeof(glm::vec2));
+            variable.set(values.data(), count);
+        } else {
+            std::vector<glm::vec4> values(count);
+            if (count) std::memcpy(values.data(), array.data(), count * sizeof(glm::vec4));
+            variable.set(values.data(), count);
+        }
+    } else if (order == 2) {
+        std::vector<glm::mat2> values(count);
+        if (count) to_column_major(array.data(), count, 2, &values[0][0][0]);
+        variable.set(values.data(), count);
+    } else if (order == 3) {
+        std::vector<glm::mat3> values(count);
+        if (count) to_column_major(array.data(), count, 3, &values[0][0][0]);
+        variable.set(values.data(), count);
+    } else {
+        std::vector<glm::mat4> values(count);
+        if (count) to_column_major(array.data(), count, 4, &values[0][0][0]);
+        variable.set(values.data(), count);
+    }
+}
+
 // Uploads `count` elements of `order`-component vectors or `order`×`order`
 // matrices given row after row.
 void upload(uniform_t& variable, const float_array& array, bool matrices, int order, std::size_t count,
@@ -74,36 +101,27 @@ void upload(uniform_t& variable, const float_array& array, bool matrices, int or
         throw py::value_error("set(): uniform [" + variable.name() + "] holds " + std::to_string(variable.size()) +
                               (variable.size() == 1 ? " element" : " elements") + ", got " +
                               std::to_string(count) + " in an array of shape " + array.shape_text());
-    if (!matrices) {
-        if (order == 2) {
-            std::vector<glm::vec2> values(count);
-            std::memcpy(values.data(), array.data(), count * sizeof(glm::vec2));
-            if (single) variable.set(values[0]);
-            else variable.set(values.data(), count);
+    if (single) {
+        // One element: on the stack, to the setter of its type.
+        if (!matrices) {
+            if (order == 2) variable.set(glm::vec2(array.data()[0], array.data()[1]));
+            else variable.set(glm::vec4(array.data()[0], array.data()[1], array.data()[2], array.data()[3]));
+        } else if (order == 2) {
+            glm::mat2 value;
+            to_column_major(array.data(), 1, 2, &value[0][0]);
+            variable.set(value);
+        } else if (order == 3) {
+            glm::mat3 value;
+            to_column_major(array.data(), 1, 3, &value[0][0]);
+            variable.set(value);
         } else {
-            std::vector<glm::vec4> values(count);
-            std::memcpy(values.data(), array.data(), count * sizeof(glm::vec4));
-            if (single) variable.set(values[0]);
-            else variable.set(values.data(), count);
+            glm::mat4 value;
+            to_column_major(array.data(), 1, 4, &value[0][0]);
+            variable.set(value);
         }
         return;
     }
-    if (order == 2) {
-        std::vector<glm::mat2> values(count);
-        if (count) to_column_major(array.data(), count, 2, &values[0][0][0]);
-        if (single) variable.set(values[0]);
-        else variable.set(values.data(), count);
-    } else if (order == 3) {
-        std::vector<glm::mat3> values(count);
-        if (count) to_column_major(array.data(), count, 3, &values[0][0][0]);
-        if (single) variable.set(values[0]);
-        else variable.set(values.data(), count);
-    } else {
-        std::vector<glm::mat4> values(count);
-        if (count) to_column_major(array.data(), count, 4, &values[0][0][0]);
-        if (single) variable.set(values[0]);
-        else variable.set(values.data(), count);
-    }
+    upload_elements(variable, array, matrices, order, count);
 }
 
 void set_array(uniform_t& variable, set_array_arg arg) {
@@ -143,12 +161,69 @@ thread_local set_arg_memo last_set_arg;
 
 bool is_exact_numpy_array(PyObject* src) { return std::strcmp(Py_TYPE(src)->tp_name, "numpy.ndarray") == 0; }
 
-Py_ssize_t long_attribute(PyObject* src, const char* name) {
-    py::object value = py::reinterpret_steal<py::object>(PyObject_GetAttrString(src, name));
+// An integer attribute of a numpy array, looked up by an interned name.
+Py_ssize_t long_attribute(PyObject* src, PyObject* name) {
+    py::object value = py::reinterpret_steal<py::object>(PyObject_GetAttr(src, name));
     if (!value) throw py::error_already_set();
     const Py_ssize_t result = PyLong_AsSsize_t(value.ptr());
     if (result == -1 && PyErr_Occurred()) throw py::error_already_set();
     return result;
+}
+
+PyObject* interned(const char* text) {
+    PyObject* name = PyUnicode_InternFromString(text);
+    if (name == nullptr) throw py::error_already_set();
+    return name;  // kept for the life of the process
+}
+
+// pybind11's dispatcher of `set`, and the one that goes before it.
+using fastcall_t = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+fastcall_t pybind11_set_dispatcher = nullptr;
+PyTypeObject* uniform_type = nullptr;
+PyTypeObject* mat4_type = nullptr;
+
+// A per-object uniforms callback most often passes a Mat4 or a numpy matrix. For
+// these two the overload pybind11 would call is known before any trial: every
+// overload before it refuses the value in the first pass (see uniform_args.h),
+// so it is called at once, with the same conversions and the same translation
+// of errors. Anything else, or a subclass of either, goes to pybind11.
+PyObject* dispatch_set(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+    if (kwnames == nullptr && PyVectorcall_NARGS(nargsf) == 2 && Py_TYPE(args[0]) == uniform_type) {
+        PyObject* value = args[1];
+        const bool is_mat4 = Py_TYPE(value) == mat4_type;
+        try {
+            if (is_mat4 || (is_exact_numpy_array(value) && classify_set_arg(value, true) == set_arg_kind::numpy_rows)) {
+                uniform_t& variable = py::handle(args[0]).cast<uniform_t&>();
+                if (is_mat4)
+                    variable.set(py::handle(value).cast<const glm::mat4&>());
+                else
+                    set_array(variable, set_array_arg{value});
+                Py_RETURN_NONE;
+            }
+        } catch (py::error_already_set& error) {
+            error.restore();
+            return nullptr;
+        } catch (...) {
+            py::detail::try_translate_exceptions();
+            return nullptr;
+        }
+    }
+    return pybind11_set_dispatcher(self, args, nargsf, kwnames);
+}
+
+// Puts dispatch_set() in front of pybind11's dispatcher of `set`, in the same
+// function object, so that its name, docstring and overloads stay as they are.
+void install_set_dispatcher(py::handle uniform_class) {
+    PyObject* method = PyDict_GetItemString(reinterpret_cast<PyTypeObject*>(uniform_class.ptr())->tp_dict, "set");
+    if (method == nullptr || !PyInstanceMethod_Check(method)) return;
+    PyObject* function = PyInstanceMethod_GET_FUNCTION(method);
+    if (!PyCFunction_Check(function)) return;
+    PyMethodDef* definition = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
+    if (definition->ml_flags != (METH_FASTCALL | METH_KEYWORDS)) return;
+    uniform_type = reinterpret_cast<PyTypeObject*>(uniform_class.ptr());
+    mat4_type = reinterpret_cast<PyTypeObject*>(py::type::of<glm::mat4>().ptr());
+    pybind11_set_dispatcher = reinterpret_cast<fastcall_t>(reinterpret_cast<void (*)()>(definition->ml_meth));
+    definition->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&dispatch_set));
 }
 
 }  // namespace
@@ -161,8 +236,10 @@ set_arg_kind classify_set_arg(PyObject* src, bool first_overload) {
     set_arg_kind kind = set_arg_kind::other;
     if (is_exact_numpy_array(src)) {
         kind = set_arg_kind::numpy_array;
-        const Py_ssize_t ndim = long_attribute(src, "ndim");
-        const Py_ssize_t size = long_attribute(src, "size");
+        static PyObject* const ndim_name = interned("ndim");
+        static PyObject* const size_name = interned("size");
+        const Py_ssize_t ndim = long_attribute(src, ndim_name);
+        const Py_ssize_t size = long_attribute(src, size_name);
         if (ndim >= 2) {
             const Py_ssize_t rows = PyObject_Length(src);
             if (rows < 0) throw py::error_already_set();
@@ -196,7 +273,8 @@ void bind_shader_prog(py::module_& m) {
         .def_static("create_default", &shader_prog_t::create_default, "Create default shader program")
         .def("uniform_variable", &shader_prog_t::uniform_variable, "Get uniform variable by name", py::arg("name"));
 
-    py::class_<uniform_t, std::shared_ptr<uniform_t>>(shader_prog, "UniformVariable")
+    py::class_<uniform_t, std::shared_ptr<uniform_t>> uniform_variable(shader_prog, "UniformVariable");
+    uniform_variable
         .def("set", &set_block<glm::vec2, true>)
         .def("set", &set_block<glm::vec3, false>)
         .def("set", &set_block<glm::vec4, false>)
@@ -227,6 +305,7 @@ void bind_shader_prog(py::module_& m) {
         .def("set", &set_value<glm::mat4, false>)
         // Arrays come after every overload above, which take what they took before.
         .def("set", &set_array);
+    install_set_dispatcher(uniform_variable);
 }
 
 }  // namespace tspy

@@ -14,7 +14,7 @@ import tspy
 from PIL import Image
 
 import batch_items
-from conftest import ROOT, python_env
+from helpers import ROOT, python_env
 import tessor.demo_scene as demo
 from tessor import Offscreen
 from tessor.batch import BatchError, RenderError, View, render_views

@@ -8,8 +8,8 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import SURFACE_SIZE, read_pixels
-from gl_probe import buffer_bytes, floats, program_name
+from helpers import SURFACE_SIZE, program_name, read_pixels
+from gl_probe import buffer_bytes, floats
 from render_helpers import COLOR_FRAGMENT, make_object
 
 Kind = tspy.Shader.ShaderType
@@ -261,3 +261,38 @@ def test_values_the_older_overloads_take_still_reach_them(gl, cleared, name, val
     else:
         upload(program, name, value)
         np.testing.assert_array_equal(read_back(gl, program, name), outcome)
+
+
+@pytest.mark.parametrize("call", [
+    pytest.param(lambda variable, value: variable.set(value), id="bound-method"),
+    pytest.param(lambda variable, value: tspy.ShaderProg.UniformVariable.set(variable, value), id="through-the-class"),
+    pytest.param(lambda variable, value: getattr(variable, "set")(*[value]), id="unpacked"),
+])
+@pytest.mark.parametrize("name, value, outcome", [
+    pytest.param("m4", "MAT4", None, id="Mat4"),
+    pytest.param("m4", MATRIX, None, id="array"),
+    pytest.param("m2", "MAT4", (RuntimeError, "Bad uniform variable [m2] type!"), id="Mat4-into-mat2"),
+    pytest.param("m3", MATRIX, (RuntimeError, "Bad uniform variable [m3] type!"), id="array-into-mat3"),
+    pytest.param("Block", "MAT4", (RuntimeError, "Bad uniform variable [Block] type!"), id="Mat4-into-a-block"),
+    pytest.param("m4", np.ones((2, 4, 4)), (ValueError, "set(): uniform [m4] holds 1 element, got 2 in an array of "
+                                                        "shape (2, 4, 4)"), id="two-into-one"),
+])
+def test_matrices_take_the_same_way_however_set_is_called(gl, cleared, call, name, value, outcome):
+    camera_matrix = tspy.Camera().model_view_projection_matrix()
+    value = camera_matrix if isinstance(value, str) else value
+    program = cleared
+    variable = program.uniform_variable(name)
+    program.bind()
+    try:
+        if outcome is None:
+            call(variable, value)
+            assert read_back(gl, program, name).tobytes() == gl_order(np.asarray(value), name).tobytes()
+        else:
+            with pytest.raises(outcome[0]) as error:
+                call(variable, value)
+            assert str(error.value) == outcome[1]
+    finally:
+        program.unbind()
+    # Keywords are not taken, for matrices either.
+    with pytest.raises(TypeError):
+        variable.set(value=value)

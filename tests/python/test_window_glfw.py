@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import ROOT, python_env, tool_env
+from helpers import ROOT, python_env, tool_env
 from demo_checks import DEMO_CAMERA, mismatches
 
 EXAMPLE = os.path.join(ROOT, "examples", "window_glfw.py")
@@ -35,7 +35,7 @@ def display():
         pytest.skip("Xvfb could not start: " + server.communicate()[1].decode(errors="replace")[-500:])
     yield ":" + number
     server.terminate()
-    server.wait(timeout=30)
+    server.communicate(timeout=30)  # also closes the stderr pipe
 
 
 def x_env(display):

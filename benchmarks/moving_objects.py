@@ -1,0 +1,239 @@
+"""Per-object cost of a picture in which every object moves, the engine's ways beside their floor and a peer.
+
+    python3 benchmarks/moving_objects.py [--pictures P] [--rounds R] [--sizes 1000,10000]
+
+N objects, each its own one-triangle Buffer, one shared program, drawn into a
+16 × 16 headless surface (EGL pbuffer). Before every picture each object gets a
+new model matrix (object i is moved by 0.05 (sin, cos) of 0.3 t + 0.001 i in
+picture t), worked out with numpy for the whole scene at once; the time of a
+picture includes that, the upload of the matrices and the draw, ended with
+glFinish. Every loop runs in a process of its own, the processes round-robin;
+each figure is the median over the rounds of the median over P pictures,
+divided by N:
+
+  batch        Scene.set_model_matrices(all N matrices), then Engine.redraw()
+  per object   Object.set_model_matrix(matrix) for each object, then Engine.redraw()
+  callbacks    Engine.redraw() with a Python uniforms callback on every object
+               uploading its own model-view-projection matrix (a row of an
+               (N, 4, 4) array computed before the picture) into "mvp"
+  moderngl     a Python loop writing each object's matrix into "mvp" and
+               rendering its vertex array, as moderngl's users write it
+  baseline     the engine's GL calls issued directly from C++ with plain GL
+               names and the same matrices (benchmarks/moving_objects_baseline.cpp)
+  engine C++   scene_t::set_model_matrices and tessor_t::redraw() from C++
+
+It builds what it needs first (build/bench, a Release build of the module and
+the C++ baseline), then prints the table and every ratio beside its target.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+
+from draw_objects import (BUILD, DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, QUIET_ENV, ROOT, SURFACE,
+                          TRIANGLE_COLOR, median_ns_per_object, triangle)
+
+KINDS = ["batch", "per object", "callbacks", "moderngl"]
+
+
+def build():
+    import pybind11
+
+    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
+                        "-Dpybind11_DIR=" + pybind11.get_cmake_dir()], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", BUILD, "tspy", "moving_objects_baseline"], check=True, stdout=subprocess.DEVNULL)
+
+
+class Motion:
+    """The model matrices of every picture: one (N, 4, 4) float32 array, changed in place."""
+
+    def __init__(self, n):
+        import numpy as np
+
+        self.np = np
+        self.models = np.tile(np.identity(4, dtype=np.float32), (n, 1, 1))
+        self.offsets = 0.001 * np.arange(n)
+        self.picture = 0
+
+    def next(self):
+        np = self.np
+        phase = 0.3 * self.picture + self.offsets
+        self.models[:, 0, 3] = 0.05 * np.sin(phase)
+        self.models[:, 1, 3] = 0.05 * np.cos(phase)
+        self.picture += 1
+        return self.models
+
+
+def engine_scene(n):
+    import tspy
+
+    engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
+    frame.add_scene(scene)
+    engine.add_frame(frame)
+    program = tspy.ShaderProg.create_default()
+    objects = []
+    for i in range(n):
+        obj = tspy.Object(tspy.Buffer([tspy.Vec3(*p) for p in triangle(i)], tspy.Vec3(*TRIANGLE_COLOR)), program)
+        obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+        objects.append(obj)
+    engine.resize(SURFACE, SURFACE)
+    return engine, scene, program, objects
+
+
+def picture_of(kind, n):
+    """Builds the scene for one kind of loop; returns the function that draws one picture."""
+    import numpy as np
+
+    motion = Motion(n)
+    if kind in ("batch", "per object"):
+        engine, scene, _, objects = engine_scene(n)
+        for obj in objects:
+            scene.add_object(obj)
+        if kind == "batch":
+            def batch():
+                scene.set_model_matrices(motion.next())
+                engine.redraw()
+            return batch
+
+        def per_object():
+            for obj, model in zip(objects, motion.next()):
+                obj.set_model_matrix(model)
+            engine.redraw()
+        return per_object
+
+    if kind == "callbacks":
+        engine, scene, program, objects = engine_scene(n)
+        camera = np.asarray(scene.get_camera().model_view_projection_matrix())
+        mvps = np.empty((n, 4, 4), np.float32)
+        mvp = program.uniform_variable("mvp")
+        for obj, row in zip(objects, mvps):
+            obj.set_uniforms_callback(lambda program, row=row: mvp.set(row))
+            scene.add_object(obj)
+
+        def callbacks():
+            np.matmul(camera, motion.next(), out=mvps)
+            engine.redraw()
+        callbacks.program = program  # the script keeps its program, as moderngl's loop keeps its own
+        return callbacks
+
+    import moderngl
+    import tspy
+
+    ctx = moderngl.create_context(standalone=False)  # takes over the current context
+    program = ctx.program(vertex_shader=DEFAULT_VERTEX_SOURCE, fragment_shader=DEFAULT_FRAGMENT_SOURCE)
+    mvp_uniform = program["mvp"]
+    camera_object = tspy.Camera()  # the scene's default camera, sized like the surface
+    camera_object.width(SURFACE)
+    camera_object.height(SURFACE)
+    camera = np.asarray(camera_object.model_view_projection_matrix())
+    columns = np.empty((n, 4, 4), np.float32)  # each matrix column by column, as GL takes it
+    vertex_arrays = []
+    for i in range(n):
+        data = np.array([c for p in triangle(i) for c in (*p, *TRIANGLE_COLOR)], dtype="f4")
+        vertex_arrays.append(ctx.vertex_array(program, [(ctx.buffer(data.tobytes()), "3f 3f", "pos", "col")]))
+
+    def moderngl_loop():
+        np.matmul(camera, motion.next(), out=columns.transpose(0, 2, 1))
+        ctx.clear()
+        ctx.enable(moderngl.DEPTH_TEST)
+        for vertex_array, matrix in zip(vertex_arrays, columns):
+            mvp_uniform.write(matrix)
+            vertex_array.render(moderngl.TRIANGLES)
+        ctx.disable(moderngl.DEPTH_TEST)
+    return moderngl_loop
+
+
+def worker(kind, n, pictures):
+    """One measurement in a process of its own."""
+    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
+    sys.path.insert(0, os.path.join(BUILD, "bindings"))
+    sys.path.insert(0, ROOT)
+    import numpy as np
+    from OpenGL import GL
+    from tessor import HeadlessContext
+
+    context = HeadlessContext(SURFACE, SURFACE)
+    picture = picture_of(kind, n)
+    figure = median_ns_per_object(picture, n, pictures, GL.glFinish)
+    pixels = np.frombuffer(GL.glReadPixels(0, 0, SURFACE, SURFACE, GL.GL_RGB, GL.GL_UNSIGNED_BYTE), np.uint8)
+    drawn = int(np.count_nonzero(pixels.reshape(-1, 3).any(axis=1)))
+    del picture
+    context.destroy()
+    print(json.dumps({"ns": figure, "drawn": drawn}))
+
+
+def run_worker(kind, n, pictures):
+    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--worker", kind, str(n), str(pictures)],
+                         check=True, capture_output=True, text=True, env=QUIET_ENV).stdout
+    return json.loads(out.splitlines()[-1])
+
+
+def run_baseline(n, pictures):
+    executable = os.path.join(BUILD, "benchmarks", "moving_objects_baseline")
+    out = subprocess.run([executable, str(pictures), str(n)], check=True, capture_output=True, text=True,
+                         env=QUIET_ENV).stdout
+    return json.loads(out.splitlines()[-1])
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--pictures", type=int, default=40, help="pictures timed per process")
+    parser.add_argument("--rounds", type=int, default=3, help="processes per figure, run round-robin")
+    parser.add_argument("--sizes", default="1000,10000", help="object counts, comma-separated")
+    parser.add_argument("--worker", nargs=3, metavar=("KIND", "N", "PICTURES"), help=argparse.SUPPRESS)
+    args = parser.parse_args(argv)
+    if args.worker:
+        worker(args.worker[0], int(args.worker[1]), int(args.worker[2]))
+        return
+    sizes = [int(s) for s in args.sizes.split(",")]
+
+    print("building build/bench ...", file=sys.stderr, flush=True)
+    build()
+    columns = KINDS + ["baseline", "engine C++"]
+    figures = {(n, k): [] for n in sizes for k in columns}
+    drawn = {}
+    for round_number in range(args.rounds):
+        print(f"round {round_number + 1} of {args.rounds} ...", file=sys.stderr, flush=True)
+        for n in sizes:
+            row = run_baseline(n, args.pictures)
+            figures[(n, "baseline")].append(row["baseline_ns"])
+            figures[(n, "engine C++")].append(row["engine_cpp_ns"])
+            for kind in KINDS:
+                result = run_worker(kind, n, args.pictures)
+                figures[(n, kind)].append(result["ns"])
+                drawn.setdefault((n, kind), set()).add(result["drawn"])
+
+    def med(n, kind):
+        return statistics.median(figures[(n, kind)])
+
+    print(f"moving_objects: ns per object and picture, every object moved every picture; median over "
+          f"{args.rounds} processes of the median of {args.pictures} pictures; {SURFACE}x{SURFACE} surface")
+    print("{:>7}".format("N") + "".join(f"{k:>12}" for k in columns))
+    for n in sizes:
+        print(f"{n:>7}" + "".join(f"{med(n, k):>12.0f}" for k in columns))
+    print("ratios (of the time per object):")
+    for n in sizes:
+        batch, baseline, moderngl = med(n, "batch"), med(n, "baseline"), med(n, "moderngl")
+        callbacks = med(n, "callbacks")
+        lines = [
+            ("batch / baseline", batch / baseline, "target at most 1.3 at N = 10,000"),
+            ("moderngl / batch", moderngl / batch, "target at least 3 at N = 10,000"),
+            ("callbacks / moderngl", callbacks / moderngl, "target at most 1.0"),
+            ("per object / baseline", med(n, "per object") / baseline, ""),
+            ("per object / moderngl", med(n, "per object") / moderngl, ""),
+            ("engine C++ / baseline", med(n, "engine C++") / baseline, ""),
+        ]
+        for name, value, target in lines:
+            print(f"{n:>7}  {name:<24}{value:>7.2f}   {target}")
+    for (n, kind), counts in sorted(drawn.items()):
+        if 0 in counts:
+            print(f"warning: {kind} drew nothing at N={n}")
+
+
+if __name__ == "__main__":
+    main()
