@@ -253,11 +253,14 @@ def main(argv=None):
     print("{:>7}".format("N") + "".join(f" {c:>11}" for c in columns))
     for n in sizes:
         print(f"{n:>7}" + "".join(f" {med(n, c):>11.0f}" for c in columns))
-    ratios = [("engine/minimal", "engine", "minimal"), ("engine/baseline", "engine", "baseline"),
-              ("engine/moderngl", "engine", "moderngl"), ("callback/minimal", "callback", "minimal")]
-    print("{:>7}".format("N") + "".join(f" {name:>17}" for name, _, _ in ratios))
+    # "engine C++" and "minimal" run interleaved in one process: their ratio is the
+    # steadiest on a busy machine.
+    ratios = [("engine/minimal", "engine", "minimal"), ("engine C++/minimal", "engine C++", "minimal"),
+              ("engine/baseline", "engine", "baseline"), ("engine/moderngl", "engine", "moderngl"),
+              ("callback/minimal", "callback", "minimal")]
+    print("{:>7}".format("N") + "".join(f" {name:>18}" for name, _, _ in ratios))
     for n in sizes:
-        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>17.2f}" for _, a, b in ratios))
+        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>18.2f}" for _, a, b in ratios))
     for n in sizes:
         if not same_pictures[n]:
             print(f"warning: the C++ loops and the engine drew different pictures at N={n}")

@@ -88,7 +88,9 @@ def tool_env(env=None):
             if key not in SANITIZER_VARIABLES}
 
 
-def _child_env(env):
+def python_env(env=None):
+    """The environment of a child interpreter: this one's (sanitized when this
+    one is), with the repository first on the import path, updated by `env`."""
     full_env = dict(os.environ)
     full_env["PYTHONPATH"] = ROOT + os.pathsep + full_env.get("PYTHONPATH", "")
     if env:
@@ -100,11 +102,11 @@ def run_python(code, timeout=120, env=None):
     """Runs code in a fresh interpreter (so a crash shows as a failure, not as a
     dead test run); returns the completed process."""
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
-                          timeout=timeout, env=_child_env(env))
+                          timeout=timeout, env=python_env(env))
 
 
 def run_program(name, *args, timeout=120, env=None):
     """Runs the program tests/python/`name`.py with `args` in a fresh
     interpreter, as run_python does for code; returns the completed process."""
     return subprocess.run([sys.executable, os.path.join(HERE, name + ".py"), *map(str, args)],
-                          capture_output=True, text=True, timeout=timeout, env=_child_env(env))
+                          capture_output=True, text=True, timeout=timeout, env=python_env(env))
