@@ -186,27 +186,11 @@ def worker(kind, n, pictures):
 
 
 def camera_mvp(position, look_at, up, width, height):
-    import math
+    """The camera's matrix from the tests' reference implementation of the camera maths."""
+    sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+    from helpers import mvp
 
-    import numpy as np
-
-    eye, center, up = (np.array([v.x, v.y, v.z], dtype=np.float64) for v in (position, look_at, up))
-    f = (center - eye) / np.linalg.norm(center - eye)
-    s = np.cross(f, up)
-    s /= np.linalg.norm(s)
-    u = np.cross(s, f)
-    view = np.identity(4)
-    view[0, :3], view[1, :3], view[2, :3] = s, u, -f
-    view[:3, 3] = [-s @ eye, -u @ eye, f @ eye]
-    t = math.tan(20.0 * 0.5)
-    near, far = 0.1, 100.0
-    projection = np.zeros((4, 4))
-    projection[0, 0] = 1.0 / (width / height * t)
-    projection[1, 1] = 1.0 / t
-    projection[2, 2] = -(far + near) / (far - near)
-    projection[3, 2] = -1.0
-    projection[2, 3] = -(2.0 * far * near) / (far - near)
-    return projection @ view
+    return mvp(*([v.x, v.y, v.z] for v in (position, look_at, up)), width, height)
 
 
 # numpy's BLAS threads would otherwise spin beside the driver's on a small machine.
@@ -269,11 +253,14 @@ def main(argv=None):
     print("{:>7}".format("N") + "".join(f" {c:>11}" for c in columns))
     for n in sizes:
         print(f"{n:>7}" + "".join(f" {med(n, c):>11.0f}" for c in columns))
-    ratios = [("engine/minimal", "engine", "minimal"), ("engine/baseline", "engine", "baseline"),
-              ("engine/moderngl", "engine", "moderngl"), ("callback/minimal", "callback", "minimal")]
-    print("{:>7}".format("N") + "".join(f" {name:>17}" for name, _, _ in ratios))
+    # "engine C++" and "minimal" run interleaved in one process: their ratio is the
+    # steadiest on a busy machine.
+    ratios = [("engine/minimal", "engine", "minimal"), ("engine C++/minimal", "engine C++", "minimal"),
+              ("engine/baseline", "engine", "baseline"), ("engine/moderngl", "engine", "moderngl"),
+              ("callback/minimal", "callback", "minimal")]
+    print("{:>7}".format("N") + "".join(f" {name:>18}" for name, _, _ in ratios))
     for n in sizes:
-        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>17.2f}" for _, a, b in ratios))
+        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>18.2f}" for _, a, b in ratios))
     for n in sizes:
         if not same_pictures[n]:
             print(f"warning: the C++ loops and the engine drew different pictures at N={n}")

@@ -6,7 +6,6 @@
 #include <limits>
 #include <type_traits>
 
-#include "bindings/indices.h"
 
 namespace py = pybind11;
 
@@ -139,7 +138,7 @@ vec3_array read_vec3_array(const array_arg& array, const std::string& what) {
     return out;
 }
 
-index_array read_index_array(const array_arg& array, unsigned int vertices_number) {
+index_array read_index_array(const array_arg& array) {
     const std::string what = "add_index_buffer(): indices";
     index_array out;
     out.view = request_view(array, what);
@@ -163,7 +162,6 @@ index_array read_index_array(const array_arg& array, unsigned int vertices_numbe
     const py::ssize_t step = view.strides[0];
     if (!is_signed && !item.swapped && size == 4 && step == 4 && aligned(base, alignof(unsigned int))) {
         out.data = static_cast<const unsigned int*>(view.ptr);
-        check_indices(out.data, count, vertices_number);
         return out;
     }
     out.packed.resize(count);
@@ -184,7 +182,6 @@ index_array read_index_array(const array_arg& array, unsigned int vertices_numbe
                                   " does not fit in an unsigned 32-bit integer");
     }
     out.data = out.packed.data();
-    check_indices(out.data, count, vertices_number);
     return out;
 }
 

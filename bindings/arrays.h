@@ -12,8 +12,8 @@
 
 namespace tspy {
 
-// A buffer-protocol argument. Byte strings are not: `bytes` and `bytearray` never
-// stood for vertices here, so they keep failing to convert like other wrong types.
+// A buffer-protocol argument. Byte strings are not: `bytes` and `bytearray` are no
+// vertices, so they fail to convert like any other wrong type.
 class array_arg : public pybind11::buffer {
 public:
     PYBIND11_OBJECT_DEFAULT(array_arg, buffer, is_array_arg)
@@ -39,7 +39,7 @@ struct vec3_array {
 // wrong item type and ValueError for a wrong shape or an unreadable layout.
 vec3_array read_vec3_array(const array_arg& array, const std::string& what);
 
-// `count` unsigned 32-bit indices at `data`, each below the vertex count.
+// `count` unsigned 32-bit indices at `data`.
 struct index_array {
     const unsigned int* data = nullptr;
     std::size_t count = 0;
@@ -49,8 +49,8 @@ struct index_array {
 };
 
 // Reads a one-dimensional integer array; items other than unsigned 32-bit are
-// converted when every value fits. Every index must be below `vertices_number`.
-index_array read_index_array(const array_arg& array, unsigned int vertices_number);
+// converted when every value fits. Their range is the buffer's to check.
+index_array read_index_array(const array_arg& array);
 
 // The float items of an array of any shape, in the order Python indexes them
 // (row after row: `m[row, col]`), from float32 or float64 arrays in C or

@@ -10,7 +10,6 @@
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
 #include "bindings/contexts.h"
-#include "bindings/indices.h"
 #include "engine/buffer.h"
 
 namespace py = pybind11;
@@ -44,7 +43,8 @@ void bind_buffer(py::module_& m) {
             check_vector_count(vertices.size(), vectors.size());
             return std::make_shared<buffer_t>(vertices, vectors, color);
         }))
-        // The same three from arrays, after the list forms so that those resolve as before.
+        // The same three from arrays, after the list forms: overloads are tried in
+        // order, so a list reaches its list form and only other arrays come here.
         .def(py::init([](const array_arg& vertices) {
             const vec3_array v = read_vec3_array(vertices, "Buffer(): vertices");
             return std::make_shared<buffer_t>(v.data, v.count, v.stride);
@@ -67,7 +67,6 @@ void bind_buffer(py::module_& m) {
             "add_index_buffer",
             [](buffer_t& buffer, const std::vector<unsigned int>& indices) {
                 require_own(buffer);
-                check_indices(indices.data(), indices.size(), buffer.vertices_number());
                 buffer.add_index_buffer(indices);
             },
             "Add index buffer", py::arg("indices"))
@@ -75,8 +74,8 @@ void bind_buffer(py::module_& m) {
             "add_index_buffer",
             [](buffer_t& buffer, const array_arg& indices) {
                 require_own(buffer);
-                const index_array checked = read_index_array(indices, buffer.vertices_number());
-                buffer.add_index_buffer(checked.data, checked.count);
+                const index_array read = read_index_array(indices);
+                buffer.add_index_buffer(read.data, read.count);
             },
             "Add index buffer", py::arg("indices"))
         .def("have_idx_buffer", &buffer_t::have_idx_buffer, "Is buffer contains index buffer")

@@ -9,7 +9,6 @@
 
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
-#include "bindings/indices.h"
 #include "engine/buffer.h"
 #include "engine/builtin_objects.h"
 #include "engine/object.h"
@@ -18,14 +17,6 @@
 namespace py = pybind11;
 
 namespace tspy {
-
-namespace {
-// Fewer than four corners would leave the constant indices pointing past the vertices.
-void check_corner_count(std::size_t corners) {
-    const auto& indices = TS::builtin_objects_t::quad_indices();
-    check_indices(indices.data(), indices.size(), static_cast<unsigned int>(corners));
-}
-}  // namespace
 
 void bind_builtin_objects(py::module_& m) {
     using TS::builtin_objects_t;
@@ -50,12 +41,6 @@ void bind_builtin_objects(py::module_& m) {
             "sphere",
             [](const vec3& center, float radius, const vec3& color, unsigned int detalisation,
                const program& shader_prog) {
-                if (detalisation == 0)
-                    throw py::value_error("detalisation must be at least 1 (1 gives the plain icosahedron)");
-                if (detalisation > builtin_objects_t::max_sphere_detalisation)
-                    throw py::value_error("detalisation " + std::to_string(detalisation) +
-                                          " gives more vertices than 32-bit indices can address: at most " +
-                                          std::to_string(builtin_objects_t::max_sphere_detalisation));
                 return builtin_objects_t::sphere(center, radius, color, detalisation, shader_prog);
             },
             py::arg("center"), py::arg("radius"), py::arg("color"), py::arg("detalisation"),
@@ -63,7 +48,6 @@ void bind_builtin_objects(py::module_& m) {
         .def_static(
             "quad",
             [](const vec3_list& vertices, const vec3& color, const program& shader_prog) {
-                check_corner_count(vertices.size());
                 return builtin_objects_t::quad(vertices, color, shader_prog);
             },
             py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
@@ -71,7 +55,6 @@ void bind_builtin_objects(py::module_& m) {
             "quad",
             [](const array_arg& vertices, const vec3& color, const program& shader_prog) {
                 const vec3_array v = read_vec3_array(vertices, "BuiltinObjects.quad(): vertices");
-                check_corner_count(v.count);
                 return builtin_objects_t::quad(std::make_shared<TS::buffer_t>(v.data, v.count, v.stride, color),
                                                shader_prog);
             },

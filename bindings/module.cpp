@@ -4,6 +4,8 @@
 
 PYBIND11_MODULE(tspy, m) {
     m.doc() = "The python bindings for Tessor";
+    // The module lists its classes in this order, and a signature names a class
+    // registered after it by its engine type (Engine.add_frame's TS::frame_t).
     tspy::bind_vec3(m);
     tspy::bind_mat4(m);
     tspy::bind_engine(m);

@@ -33,6 +33,7 @@ void bind_object(py::module_& m) {
             return std::make_shared<object_t>(buffer, shader_prog);
         }))
         .def("draw", &draw_entry<object_t, &object_t::draw>, "Draw object")
+        // Setter before getter: overloads are tried, and listed in the docstring, in this order.
         .def("set_uniforms_callback", &object_t::set_uniforms_callback, "Set callback for uniform definition",
              py::arg("uniform_callback"))
         .def("set_uniforms_callback", &object_t::get_uniforms_callback, "Get callback for uniform definition");
@@ -42,16 +43,8 @@ void bind_object(py::module_& m) {
         .value("DS_lines", object_t::DS_lines)
         .value("DS_triangles", object_t::DS_triangles);
 
-    object.def(
-        "set_drawing_style",
-        [](object_t& self, object_t::drawing_style_t drawing_style) {
-            // Only the three members name a GL primitive; refuse the rest before storing.
-            if (object_t::primitive_mode(drawing_style) == 0xFFFFFFFFu)
-                throw py::value_error("drawing style " + std::to_string(static_cast<unsigned>(drawing_style)) +
-                                      " has no GL primitive: use DS_points, DS_lines or DS_triangles");
-            self.set_drawing_style(drawing_style);
-        },
-        "Set object drawing style", py::arg("drawing_style"));
+    object.def("set_drawing_style", &object_t::set_drawing_style, "Set object drawing style",
+               py::arg("drawing_style"));
 
     object
         .def(

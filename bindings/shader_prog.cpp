@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,7 +272,15 @@ void bind_shader_prog(py::module_& m) {
         .def("bind", &checked<&shader_prog_t::bind>, "Bind shader program")
         .def("unbind", &checked<&shader_prog_t::unbind>, "Unbind shader program")
         .def_static("create_default", &shader_prog_t::create_default, "Create default shader program")
-        .def("uniform_variable", &shader_prog_t::uniform_variable, "Get uniform variable by name", py::arg("name"));
+        // An unknown name, or one the linker optimised away, gives None; the
+        // optional makes the signature (and so the stubs) say so.
+        .def(
+            "uniform_variable",
+            [](const shader_prog_t& program, const std::string& name) -> std::optional<std::shared_ptr<uniform_t>> {
+                if (auto variable = program.uniform_variable(name)) return variable;
+                return std::nullopt;
+            },
+            "Get uniform variable by name", py::arg("name"));
 
     py::class_<uniform_t, std::shared_ptr<uniform_t>> uniform_variable(shader_prog, "UniformVariable");
     uniform_variable

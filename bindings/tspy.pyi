@@ -385,13 +385,7 @@ class Shader:
 class ShaderProg:
     class UniformVariable:
         @typing.overload
-        def set(self, arg0: collections.abc.Sequence[typing.Never]) -> None:
-            ...
-        @typing.overload
         def set(self, arg0: collections.abc.Sequence[Vec3]) -> None:
-            ...
-        @typing.overload
-        def set(self, arg0: collections.abc.Sequence[typing.Never]) -> None:
             ...
         @typing.overload
         def set(self, arg0: collections.abc.Sequence[typing.SupportsInt | typing.SupportsIndex]) -> None:
@@ -415,19 +409,7 @@ class ShaderProg:
         def set(self, arg0: typing.SupportsInt | typing.SupportsIndex) -> None:
             ...
         @typing.overload
-        def set(self, arg0: typing.Never) -> None:
-            ...
-        @typing.overload
         def set(self, arg0: Vec3) -> None:
-            ...
-        @typing.overload
-        def set(self, arg0: typing.Never) -> None:
-            ...
-        @typing.overload
-        def set(self, arg0: typing.Never) -> None:
-            ...
-        @typing.overload
-        def set(self, arg0: typing.Never) -> None:
             ...
         @typing.overload
         def set(self, arg0: Mat4) -> None:
@@ -450,7 +432,7 @@ class ShaderProg:
         """
         Unbind shader program
         """
-    def uniform_variable(self, name: str) -> ShaderProg.UniformVariable:
+    def uniform_variable(self, name: str) -> ShaderProg.UniformVariable | None:
         """
         Get uniform variable by name
         """

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <GL/glew.h>
@@ -189,7 +191,16 @@ void buffer_t::add_index_buffer(const std::vector<unsigned int>& indices) {
     add_index_buffer(indices.data(), indices.size());
 }
 
+void buffer_t::check_indices(const unsigned int* indices, std::size_t count, unsigned int vertices_number) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (indices[i] >= vertices_number)
+            throw std::invalid_argument("index " + std::to_string(indices[i]) + " at position " + std::to_string(i) +
+                                        " is out of range for a buffer of " + std::to_string(vertices_number) +
+                                        " vertices");
+}
+
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
+    check_indices(indices, count, vertex_count);
     replace_index_buffer(count, [&] {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
                      count ? indices : nullptr, GL_STATIC_DRAW);

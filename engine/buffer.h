@@ -49,8 +49,12 @@ public:
     buffer_t(buffer_t&& other) noexcept;
     buffer_t& operator=(buffer_t&& other) noexcept;
 
+    // Both refuse (std::invalid_argument, nothing uploaded) an index at or past
+    // the vertex count, which would make the driver read outside the vertex buffer.
     void add_index_buffer(const std::vector<unsigned int>& indices);
     void add_index_buffer(const unsigned int* indices, std::size_t count);
+    // The refusal itself, for a caller that fills an element store in place.
+    static void check_indices(const unsigned int* indices, std::size_t count, unsigned int vertices_number);
     // The same, with `write` filling the new element store of `count` indices in place.
     using indices_writer_t = std::function<void(unsigned int* indices)>;
     void add_index_buffer(std::size_t count, const indices_writer_t& write);

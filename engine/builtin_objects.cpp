@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 
 #include <glm/geometric.hpp>
 
@@ -193,6 +195,12 @@ std::shared_ptr<object_t> builtin_objects_t::triangle(const std::shared_ptr<buff
 std::shared_ptr<object_t> builtin_objects_t::sphere(const glm::vec3& center, float radius, const glm::vec3& color,
                                                     unsigned int detalisation,
                                                     const std::shared_ptr<shader_prog_t>& shader_prog) {
+    if (detalisation == 0)
+        throw std::invalid_argument("detalisation must be at least 1 (1 gives the plain icosahedron)");
+    if (detalisation > max_sphere_detalisation)
+        throw std::invalid_argument("detalisation " + std::to_string(detalisation) +
+                                    " gives more vertices than 32-bit indices can address: at most " +
+                                    std::to_string(max_sphere_detalisation));
     // The last pass goes straight into the GL stores: no list of the whole sphere is built.
     const icosphere_t sphere = subdivided_icosphere(detalisation);
     auto buffer = std::make_shared<buffer_t>(sphere.result_vertices(), buffer_t::layout_t::position_color,
@@ -208,6 +216,8 @@ std::shared_ptr<object_t> builtin_objects_t::sphere(const glm::vec3& center, flo
 
 std::shared_ptr<object_t> builtin_objects_t::quad(const std::vector<glm::vec3>& vertices, const glm::vec3& color,
                                                   const std::shared_ptr<shader_prog_t>& shader_prog) {
+    // Refused before any GL object is made.
+    buffer_t::check_indices(quad_indices().data(), quad_indices().size(), static_cast<unsigned int>(vertices.size()));
     return quad(std::make_shared<buffer_t>(vertices, color), shader_prog);
 }
 

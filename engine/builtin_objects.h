@@ -19,9 +19,12 @@ public:
                                            const std::shared_ptr<shader_prog_t>& shader_prog);
     static std::shared_ptr<object_t> triangle(const std::vector<glm::vec3>& vertices, const glm::vec3& color,
                                               const std::shared_ptr<shader_prog_t>& shader_prog);
+    // Refuses (std::invalid_argument) a detalisation of 0 or above max_sphere_detalisation.
     static std::shared_ptr<object_t> sphere(const glm::vec3& center, float radius, const glm::vec3& color,
                                             unsigned int detalisation,
                                             const std::shared_ptr<shader_prog_t>& shader_prog);
+    // Both quads refuse (std::invalid_argument) fewer than four corners, which
+    // would leave the constant indices pointing past the vertices.
     static std::shared_ptr<object_t> quad(const std::vector<glm::vec3>& vertices, const glm::vec3& color,
                                           const std::shared_ptr<shader_prog_t>& shader_prog);
     static std::shared_ptr<object_t> box(const glm::vec3& center, const glm::vec3& up, const glm::vec3& right,
@@ -57,7 +60,7 @@ public:
     static std::vector<glm::vec3> box_vertices(const glm::vec3& center, const glm::vec3& up, const glm::vec3& right,
                                                const glm::vec3& forward);
     // Icosphere without shared midpoints, from 1 up to max_sphere_detalisation
-    // (0 gives the same as 1). `sphere` computes the same vertices and indices but
+    // (here 0 gives the same as 1; `sphere` refuses it). `sphere` computes the same vertices and indices but
     // writes the finest level straight into the GL stores.
     static void sphere_geometry(const glm::vec3& center, float radius, unsigned int detalisation,
                                 std::vector<glm::vec3>& vertices, std::vector<unsigned int>& indices);

@@ -1,5 +1,8 @@
 #include "engine/object.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <GL/glew.h>
 
 #include "engine/buffer.h"
@@ -69,6 +72,10 @@ void object_t::call_uniforms_callback() {
     running(shader_prog);
 }
 
+bool object_t::is_drawable(drawing_style_t drawing_style) {
+    return primitive_mode(drawing_style) != no_primitive_mode;
+}
+
 unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
     switch (drawing_style) {
         case DS_points: return GL_POINTS;
@@ -92,6 +99,9 @@ void object_t::draw_primitives() {
 }
 
 void object_t::set_drawing_style(drawing_style_t style) {
+    if (!is_drawable(style))
+        throw std::invalid_argument("drawing style " + std::to_string(static_cast<unsigned>(style)) +
+                                    " has no GL primitive: use DS_points, DS_lines or DS_triangles");
     drawing_style = style;
     note_draw_input_change();
 }

@@ -28,6 +28,7 @@ public:
     void draw_with(gl_state_t& gl);
     virtual void draw_primitives();
 
+    // Refuses (std::invalid_argument, nothing stored) a value that is none of the three styles.
     void set_drawing_style(drawing_style_t drawing_style);
     drawing_style_t get_drawing_style() const { return drawing_style; }
     void set_uniforms_callback(const uniforms_callback_t& uniform_callback);
@@ -49,7 +50,9 @@ public:
     // innermost one, when a callback draws), or null outside any callback.
     static const object_t* drawing();
 
-    // GL primitive mode of a style; 0xFFFFFFFF for a value that has none.
+    // Whether a value names one of the styles, and so a GL primitive.
+    static bool is_drawable(drawing_style_t drawing_style);
+    // GL primitive mode of a style; no_primitive_mode for a value that has none.
     static unsigned int primitive_mode(drawing_style_t drawing_style);
     static constexpr unsigned int no_primitive_mode = 0xFFFFFFFFu;
     // The one draw call: `count` indices from the bound element buffer, or `count` vertices.

@@ -79,6 +79,8 @@ private:
     unsigned int var_block_index = 0;
     unsigned int var_binding = 0;
     unsigned int var_type = 0;
+    // Part of the variable's documented fields, in their documented order: a
+    // disabled variable would ignore every set, though discovery enables all.
     bool var_enabled = true;
     unsigned int var_program = 0;
     int var_size = 1;

@@ -11,8 +11,8 @@ of them are not Python and are rewritten first:
 - a method registered before the class of one of its parameters names that
   class by its engine name (`TS::frame_t`); the stubs name the Python class;
 - the uniform setters for GLM types without a Python class (vec2, vec4, mat2,
-  mat3) are kept as overloads that take `typing.Never`: no Python value reaches
-  them;
+  mat3, and lists of vec2 and vec4) are left out: no Python value reaches them,
+  so the stubs list only what a caller can pass;
 - an argument whose name has a space ("background color") cannot be passed by
   keyword from ordinary Python code, so it becomes positional-only;
 - a shared handle with the default None is annotated `T | None`;
@@ -37,6 +37,7 @@ ENGINE_NAME = re.compile(r"\bTS::(?:Utils::)?(\w+_t(?:::\w+_t)*)")
 GLM_WITHOUT_PYTHON_CLASS = re.compile(r"\bglm::(?:vec|mat)<[^<>]*>")
 SPACED_ARGUMENT = re.compile(r"(?<=[(,] )(\w+(?: \w+)+)(?=: )")
 NONE_DEFAULT = re.compile(r"(?<=: )([\w.]+) = None\b")
+UNREACHABLE = "typing.Never"
 BUFFER_PROTOCOL = re.compile(r"\b(?:typing_extensions|collections\.abc)\.Buffer\b")
 
 
@@ -53,7 +54,7 @@ def python_name(engine_name):
 
 def python_signature(line):
     line = ENGINE_NAME.sub(lambda match: python_name(match.group(1)), line)
-    line = GLM_WITHOUT_PYTHON_CLASS.sub("typing.Never", line)
+    line = GLM_WITHOUT_PYTHON_CLASS.sub(UNREACHABLE, line)
     line = BUFFER_PROTOCOL.sub("typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]", line)
     return NONE_DEFAULT.sub(r"\1 | None = None", line)
 
@@ -69,7 +70,8 @@ class TessorSignatures:
             return match.group(1).replace(" ", "_")
 
         lines = [SPACED_ARGUMENT.sub(rename, python_signature(line)) for line in doc_lines]
-        functions = super().parse_function_docstring(func_name, lines)
+        functions = [function for function in super().parse_function_docstring(func_name, lines)
+                     if not any(UNREACHABLE in str(arg.annotation) for arg in function.args)]
         for function in functions:
             mark_positional_only(function, spaced)
         return functions

@@ -9,14 +9,6 @@ APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglew-dev libegl-dev
               libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6
               libxinerama1 libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0
               libxcb-render-util0 libxcb-shape0 libxcb-xkb1 libegl1 libfontconfig1)
-PY_PACKAGES=(scikit-build-core pybind11 pytest numpy Pillow PyOpenGL glfw hypothesis moderngl
-             pybind11-stubgen==3.0.0 mypy pygame PySide6-Essentials tqdm "dask[distributed]")
-PY_MODULES=(scikit_build_core pybind11 pytest numpy PIL OpenGL glfw hypothesis moderngl
-            pybind11_stubgen mypy pygame PySide6 tqdm distributed)
-# The example notebook runs in a real Jupyter kernel in the tests.
-PY_PACKAGES+=(nbclient nbformat ipykernel)
-PY_MODULES+=(nbclient nbformat ipykernel)
-
 missing=()
 for package in "${APT_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -28,9 +20,26 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if ! "$PYTHON" - "${PY_MODULES[@]}" <<'PY' 2>/dev/null
-import importlib.util, sys
-sys.exit(any(importlib.util.find_spec(name) is None for name in sys.argv[1:]))
+# Python packages: the build requirements, the dependencies, every extra and the
+# test group, all read from pyproject.toml. A package counts as present when its
+# module imports; the names below are those whose module is named otherwise.
+mapfile -t PY_PACKAGES < <("$PYTHON" - <<'PY'
+import tomllib
+with open("pyproject.toml", "rb") as f:
+    project = tomllib.load(f)
+packages = project["build-system"]["requires"] + project["project"]["dependencies"]
+for group in project["project"]["optional-dependencies"].values():
+    packages += group
+print("\n".join(dict.fromkeys(packages)))
+PY
+)
+if ! "$PYTHON" - "${PY_PACKAGES[@]}" <<'PY' 2>/dev/null
+import importlib.util, re, sys
+MODULES = {"Pillow": "PIL", "PyOpenGL": "OpenGL", "PySide6-Essentials": "PySide6", "dask[distributed]": "distributed"}
+def module(requirement):
+    name = re.split(r"[<>=!~; ]", requirement)[0]
+    return MODULES.get(name) or name.split("[")[0].replace("-", "_").lower()
+sys.exit(any(importlib.util.find_spec(module(r)) is None for r in sys.argv[1:]))
 PY
 then
   echo "setup: installing Python packages"

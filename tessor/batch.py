@@ -23,7 +23,7 @@ import os
 import pickle
 import threading
 import traceback
-from concurrent.futures import Executor, Future, ProcessPoolExecutor, as_completed
+from concurrent.futures import BrokenExecutor, Executor, Future, ProcessPoolExecutor, as_completed
 from dataclasses import dataclass
 from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
@@ -273,6 +273,38 @@ def _progress_bar(progress: Optional[bool], total: int) -> Any:
     return tqdm(total=total, desc="rendering", unit="view")
 
 
+def _process_pool(workers: int) -> ProcessPoolExecutor:
+    # Fresh interpreters, not forks: a fork would inherit the caller's GL
+    # driver state (threads, a current context) in a state it cannot use.
+    return ProcessPoolExecutor(max_workers=workers, mp_context=multiprocessing.get_context("spawn"))
+
+
+def _one_by_one(indices: List[int], items: List[Item], setup: Callable[[Any], Any], size: Tuple[int, int],
+                samples: int, results: List[Any], bar: Any) -> None:
+    """Renders again, one at a time, the items a dying worker process took
+    down with it: a process pool fails all its pending work when one of its
+    processes dies, and with one item in flight the one that kills its
+    process is known."""
+    pool: Optional[ProcessPoolExecutor] = None
+    try:
+        for index in indices:
+            if pool is None:
+                pool = _process_pool(1)
+            try:
+                results[index] = pool.submit(_render_item, index, items[index], setup, size, samples).result()
+            except BrokenExecutor:
+                results[index] = RenderError(index, _describe(items[index]), "its worker process died")
+                pool.shutdown(wait=True)
+                pool = None
+            except Exception as error:
+                results[index] = RenderError(index, _describe(items[index]), f"{type(error).__name__}: {error}")
+            if bar is not None:
+                bar.update(1)
+    finally:
+        if pool is not None:
+            pool.shutdown(wait=True)
+
+
 def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tuple[int, int] = (320, 240),
                  samples: int = 4, executor: Optional[Executor] = None, max_workers: Optional[int] = None,
                  progress: Optional[bool] = None, return_exceptions: bool = False) -> List[Any]:
@@ -292,7 +324,10 @@ def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tu
     bar: True asks for one, False for none, None (the default) shows one when
     tqdm is installed.
 
-    An item that fails does not stop the others. Once all have come back,
+    An item that fails does not stop the others, nor does one whose worker
+    process dies on the default pool (the items that process pool lost are
+    rendered again one at a time, so that only the one that kills its
+    process fails). Once all have come back,
     `BatchError` is raised holding every result, with a `RenderError` naming
     the item and the reason in the place of each failure; with
     `return_exceptions=True` that list is returned instead.
@@ -325,23 +360,31 @@ def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tu
 
     own_pool = executor is None
     if executor is None:
-        # Fresh interpreters, not forks: a fork would inherit the caller's GL
-        # driver state (threads, a current context) in a state it cannot use.
         workers = max_workers or min(len(items), os.cpu_count() or 1)
-        executor = ProcessPoolExecutor(max_workers=workers, mp_context=multiprocessing.get_context("spawn"))
+        executor = _process_pool(workers)
+    results: List[Any] = [None] * len(items)
+    broken: List[int] = []  # items whose worker process died, this one's or another's
     try:
         futures: List["Future[Any]"] = [executor.submit(_render_item, index, item, setup, size, samples)
                                         for index, item in enumerate(items)]
         slot = {id(future): index for index, future in enumerate(futures)}
-        results: List[Any] = [None] * len(items)
         for future in as_completed(futures):
             index = slot[id(future)]
             try:
                 results[index] = future.result()
-            except Exception as error:  # the work never ran or its worker died
+            except BrokenExecutor as error:
+                if own_pool:
+                    broken.append(index)
+                    continue
+                results[index] = RenderError(index, _describe(items[index]), f"{type(error).__name__}: {error}")
+            except Exception as error:  # the work never ran
                 results[index] = RenderError(index, _describe(items[index]), f"{type(error).__name__}: {error}")
             if bar is not None:
                 bar.update(1)
+        if own_pool:
+            executor.shutdown(wait=True, cancel_futures=True)
+        if broken:
+            _one_by_one(sorted(broken), items, setup, size, samples, results, bar)
     finally:
         if bar is not None:
             bar.close()

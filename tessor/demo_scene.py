@@ -207,6 +207,14 @@ POINTS = [(0.3 * i - 2.25, 1.6, 2.5) for i in range(16)]
 FLAG = [(-0.5, 0.9, 2.6), (0.5, 0.9, 2.6), (0.0, 1.7, 2.6)]
 
 
+def _uniform(program: tspy.ShaderProg, name: str) -> tspy.ShaderProg.UniformVariable:
+    """A uniform of one of the demo's own programs, which all use what they declare."""
+    variable = program.uniform_variable(name)
+    if variable is None:
+        raise LookupError(f"the demo's program has no active uniform {name!r}")
+    return variable
+
+
 class DemoScene:
     """Everything the demo draws, kept alive together.
 
@@ -267,13 +275,13 @@ class DemoScene:
         self.scene.add_object(self.flag)
 
     def _set_flag_uniforms(self, program: tspy.ShaderProg) -> None:
-        program.uniform_variable("mvp").set(self.camera.model_view_projection_matrix())
-        program.uniform_variable("tint").set(self.tint)
+        _uniform(program, "mvp").set(self.camera.model_view_projection_matrix())
+        _uniform(program, "tint").set(self.tint)
 
     def _set_line_uniforms(self, program: tspy.ShaderProg) -> None:
         camera = self.scene.get_camera()
-        program.uniform_variable("mvp").set(camera.model_view_projection_matrix())
-        program.uniform_variable("picture_size").set(V(camera.width(), camera.height(), 0))
+        _uniform(program, "mvp").set(camera.model_view_projection_matrix())
+        _uniform(program, "picture_size").set(V(camera.width(), camera.height(), 0))
 
     def resize(self, width: int, height: int) -> None:
         self.engine.resize(width, height)

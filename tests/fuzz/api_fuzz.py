@@ -18,6 +18,7 @@ the number of sequences is reached (or --max-failures).
 """
 
 import argparse
+import contextlib
 import os
 import pickle
 import select
@@ -67,7 +68,9 @@ class WorkerProcess:
         ready = self.receive(STARTUP_TIMEOUT)
         if ready is None or ready[0] != "ready":
             self.kill()
-            raise RuntimeError(f"the fuzz worker did not start:\n{self.log_tail()}")
+            log = self.log_tail()
+            self.log.close()
+            raise RuntimeError(f"the fuzz worker did not start:\n{log}")
         self.tspy_path = ready[1]
 
     def receive(self, timeout):
@@ -127,6 +130,12 @@ class WorkerProcess:
         if self.alive():
             self.process.kill()
         self.process.wait()
+        # A dead worker's pipes are no use; closing them here, not at collection,
+        # keeps the run free of ResourceWarnings. A write the worker never read
+        # may still sit in stdin's buffer and fail to flush.
+        for pipe in (self.process.stdin, self.process.stdout):
+            with contextlib.suppress(OSError):
+                pipe.close()
 
     def stop(self):
         if self.alive():

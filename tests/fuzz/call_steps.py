@@ -235,6 +235,19 @@ drawing_style_arg = st.one_of(
     st.sampled_from([("v", 1), ("v", None), ("stm", "VERTEX"), ("v", "DS_lines")]))
 
 
+model_matrix_arg = st.one_of(ref("Mat4"), matrix_array(), matrix_array(), wrong_scalars)
+
+
+@st.composite
+def model_matrices_arg(draw):
+    """Mostly one float matrix per object of the prelude's scene (two objects) or a new one (none)."""
+    count = draw(st.one_of(*copies(st.just(2), 4), st.integers(0, 12)))
+    shape = draw(mostly(st.just((count, 4, 4)), st.sampled_from([(4, 4), (count, 4, 3), (count, 16), ()])))
+    dtype = draw(mostly(st.sampled_from(["float32", "float64"]), st.sampled_from(DTYPES)))
+    values = draw(st.lists(floats, min_size=1, max_size=16))
+    return ("arr", dtype, shape, values, draw(st.sampled_from(LAYOUTS)))
+
+
 def callback_spec(depth=2):
     leaves = [
         st.tuples(st.just("bind_buffer"), index),
@@ -248,6 +261,8 @@ def callback_spec(depth=2):
         st.just(("draw_self_forever",)),
         st.just(("clear_self",)),
         st.tuples(st.just("style_self"), drawing_style_arg),
+        st.tuples(st.just("model_self"), model_matrix_arg),
+        st.tuples(st.just("move_scene"), index, model_matrices_arg()),
         st.tuples(st.just("add_self_to"), index),
         st.tuples(st.just("add_scene_to"), index, index),
         st.tuples(st.just("add_frame_to"), index, index),
@@ -264,19 +279,6 @@ def callback_spec(depth=2):
         leaves += [st.tuples(st.just("replace_self"), inner),
                    st.lists(inner, min_size=2, max_size=3).map(lambda parts: ("seq", parts))]
     return st.one_of(*leaves)
-
-
-model_matrix_arg = st.one_of(ref("Mat4"), matrix_array(), matrix_array(), wrong_scalars)
-
-
-@st.composite
-def model_matrices_arg(draw):
-    """Mostly one float matrix per object of the prelude's scene (two objects) or a new one (none)."""
-    count = draw(st.one_of(*copies(st.just(2), 4), st.integers(0, 12)))
-    shape = draw(mostly(st.just((count, 4, 4)), st.sampled_from([(4, 4), (count, 4, 3), (count, 16), ()])))
-    dtype = draw(mostly(st.sampled_from(["float32", "float64"]), st.sampled_from(DTYPES)))
-    values = draw(st.lists(floats, min_size=1, max_size=16))
-    return ("arr", dtype, shape, values, draw(st.sampled_from(LAYOUTS)))
 
 
 def object_steps():
@@ -475,8 +477,10 @@ def show_callback(recipe):
         return f"callback(replace own callback with {show_callback(recipe[1])})"
     if tag in ("set_uniform",):
         return f"callback(program.uniform_variable({show_value(recipe[1])}).set({show_arguments(recipe[2], [])}))"
-    if tag in ("returns", "not_callable", "style_self"):
+    if tag in ("returns", "not_callable", "style_self", "model_self"):
         return f"callback({tag} {show_value(recipe[1])})"
+    if tag == "move_scene":
+        return f"callback(Scene[{recipe[1]}].set_model_matrices({show_value(recipe[2])}))"
     return "callback(" + " ".join(str(part) for part in recipe) + ")"
 
 

@@ -381,6 +381,12 @@ class Worker:
         if tag == "style_self":
             style = self.value(recipe[1])
             return lambda program: own.set_drawing_style(style)
+        if tag == "model_self":
+            model = self.value(recipe[1])
+            return lambda program: own.set_model_matrix(model)
+        if tag == "move_scene":
+            scene, models = self.pick("Scene", recipe[1]), self.value(recipe[2])
+            return lambda program: scene.set_model_matrices(models) if scene is not None else None
         # The graph-growing callbacks add a few times at most: the draw loops walk
         # what is added while they run, so adding on every call never ends.
         if tag == "add_self_to":

@@ -22,3 +22,10 @@ def failing_setup(engine):
 def not_a_scene(engine):
     DemoScene(engine)
     return "a string"
+
+
+def die(demo):
+    """Ends its worker process at once, as a crash in a driver would."""
+    import os
+
+    os._exit(3)

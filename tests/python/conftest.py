@@ -3,28 +3,18 @@ EGL) and one Engine for the whole session, with the GL error state checked
 after every test that uses them."""
 
 import os
-import subprocess
 import sys
-import textwrap
 
 os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
 
-import numpy as np  # noqa: E402
 import pytest  # noqa: E402
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+from helpers import ROOT, SURFACE_SIZE  # noqa: E402
+
 if ROOT not in sys.path:
     sys.path.insert(0, ROOT)
 
 from tessor import HeadlessContext  # noqa: E402
-
-SURFACE_SIZE = 64
-
-
-def pytest_configure(config):
-    config.addinivalue_line("markers", "gl_error_expected: the test provokes GL errors on purpose")
-    config.addinivalue_line("markers", "slow: builds or installs a package; part of the normal run, "
-                                       "deselect with -m 'not slow'")
 
 
 @pytest.fixture(scope="session")
@@ -70,38 +60,3 @@ def gl(request, engine, gl_context):
     errors = _drain_gl_errors(GL)
     if request.node.get_closest_marker("gl_error_expected") is None:
         assert errors == [], f"GL errors left behind: {errors}"
-
-
-def read_pixels(GL, x=0, y=0, width=SURFACE_SIZE, height=SURFACE_SIZE):
-    """RGBA bytes as an array indexed [row from the bottom, column, channel]."""
-    GL.glPixelStorei(GL.GL_PACK_ALIGNMENT, 1)
-    data = GL.glReadPixels(x, y, width, height, GL.GL_RGBA, GL.GL_UNSIGNED_BYTE)
-    return np.frombuffer(data, dtype=np.uint8).reshape(height, width, 4)
-
-
-def get_int(GL, name):
-    return int(GL.glGetIntegerv(name))
-
-
-# What scripts/sanitize.sh sets so that an interpreter runs with the sanitizer
-# runtime. A child interpreter inherits them and runs sanitized too; other
-# programs (compilers, pip, an X server) are not built for that runtime and get
-# tool_env() instead.
-SANITIZER_VARIABLES = ("LD_PRELOAD", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "PYTHONMALLOC")
-
-
-def tool_env(env=None):
-    """`env` (by default this process's environment) without the sanitizer variables."""
-    return {key: value for key, value in (os.environ if env is None else env).items()
-            if key not in SANITIZER_VARIABLES}
-
-
-def run_python(code, timeout=120, env=None):
-    """Runs code in a fresh interpreter (so a crash shows as a failure, not as a
-    dead test run); returns the completed process."""
-    full_env = dict(os.environ)
-    full_env["PYTHONPATH"] = ROOT + os.pathsep + full_env.get("PYTHONPATH", "")
-    if env:
-        full_env.update(env)
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
-                          timeout=timeout, env=full_env)

@@ -6,7 +6,8 @@ import sys
 
 import numpy as np
 
-from render_helpers import mvp, project, rgb8
+from helpers import mvp
+from render_helpers import project, rgb8
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 if EXAMPLES not in sys.path:

@@ -7,7 +7,7 @@ import gc
 
 import numpy as np
 
-from conftest import get_int
+from helpers import get_int
 
 
 def buffer_names(GL, buffer):
@@ -18,14 +18,6 @@ def buffer_names(GL, buffer):
              get_int(GL, GL.GL_ELEMENT_ARRAY_BUFFER_BINDING))
     buffer.unbind()
     return names
-
-
-def program_name(GL, program):
-    """The GL name of a tspy.ShaderProg, read through its own bind and unbind."""
-    program.bind()
-    name = get_int(GL, GL.GL_CURRENT_PROGRAM)
-    program.unbind()
-    return name
 
 
 def buffer_bytes(GL, name):

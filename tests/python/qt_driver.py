@@ -15,7 +15,6 @@ from PySide6.QtCore import QEvent, QPoint, QPointF, Qt
 from PySide6.QtGui import QImage, QMouseEvent, QWheelEvent
 from PySide6.QtWidgets import QApplication
 
-from demo_checks import mismatches
 from qt_viewer import ViewerWindow, tint_for_hue
 from render_helpers import mvp, project, rgb8
 import tessor.demo_scene as demo_scene

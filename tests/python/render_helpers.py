@@ -7,14 +7,10 @@ import math
 import numpy as np
 import tspy
 
-from conftest import get_int
+from helpers import mvp, program_name
 
 V = tspy.Vec3
 DS = tspy.Object.DrawingStyle
-
-FIELD_OF_VIEW = 20.0
-NEAR = 0.1
-FAR = 100.0
 
 # A program that draws its positions as clip coordinates: it has no "mvp".
 CLIP_SPACE_VERTEX = """#version 420
@@ -38,36 +34,6 @@ void main()
 
 def as_array(v):
     return np.array([v.x, v.y, v.z], dtype=np.float64)
-
-
-def perspective(width, height):
-    t = math.tan(FIELD_OF_VIEW * 0.5)
-    aspect = width / height
-    m = np.zeros((4, 4))
-    m[0, 0] = 1.0 / (aspect * t)
-    m[1, 1] = 1.0 / t
-    m[2, 2] = -(FAR + NEAR) / (FAR - NEAR)
-    m[3, 2] = -1.0
-    m[2, 3] = -(2.0 * FAR * NEAR) / (FAR - NEAR)
-    return m
-
-
-def look_at(eye, center, up):
-    eye, center, up = (np.asarray(a, dtype=np.float64) for a in (eye, center, up))
-    f = center - eye
-    f /= np.linalg.norm(f)
-    s = np.cross(f, up)
-    s /= np.linalg.norm(s)
-    u = np.cross(s, f)
-    m = np.identity(4)
-    m[0, :3], m[1, :3], m[2, :3] = s, u, -f
-    m[0, 3], m[1, 3], m[2, 3] = -s @ eye, -u @ eye, f @ eye
-    return m
-
-
-def mvp(position, look_at_point, up, width, height):
-    """The model-view-projection matrix as it acts on column vectors (row-major here)."""
-    return perspective(width, height) @ look_at(position, look_at_point, up)
 
 
 def camera_mvp(camera):
@@ -111,16 +77,9 @@ def clip_space_program():
                            fragment_shader=tspy.Shader(COLOR_FRAGMENT, tspy.Shader.ShaderType.FRAGMENT))
 
 
-def program_id(GL, program):
-    program.bind()
-    name = get_int(GL, GL.GL_CURRENT_PROGRAM)
-    program.unbind()
-    return name
-
-
 def uniform_matrix(GL, program, name="mvp"):
     """A mat4 uniform's value as it acts on column vectors (row-major here)."""
-    pid = program_id(GL, program)
+    pid = program_name(GL, program)
     location = GL.glGetUniformLocation(pid, name)
     assert location >= 0
     values = np.zeros(16, dtype=np.float32)

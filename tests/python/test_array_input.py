@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import tspy
-from conftest import SURFACE_SIZE, read_pixels
+from helpers import SURFACE_SIZE, read_pixels
 
 V = tspy.Vec3
 COLOR = (0.25, 0.5, 1.0)

@@ -14,7 +14,7 @@ import tspy
 from PIL import Image
 
 import batch_items
-from conftest import ROOT, tool_env
+from helpers import ROOT, python_env
 import tessor.demo_scene as demo
 from tessor import Offscreen
 from tessor.batch import BatchError, RenderError, View, render_views
@@ -85,8 +85,7 @@ np.save({path!r}, np.stack(run({views!r}, size={size!r}, progress={progress!r}))
 def render_in_a_child(where, path, views=VIEWS, progress=False):
     code = IN_A_CHILD.format(where=where, path=str(path), views=list(views), size=SIZE, progress=progress)
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300,
-                            env=tool_env(dict(os.environ, PYTHONPATH=os.pathsep.join([ROOT, os.environ.get(
-                                "PYTHONPATH", "")]))))
+                            env=python_env())
     assert result.returncode == 0, result.stderr
     return np.load(path), result.stderr
 
@@ -124,6 +123,16 @@ def test_failing_items_are_named_and_the_others_arrive(one_by_one, workers):
     assert [error.index for error in caught.value.errors] == [1, 2, 5]
     assert "spoil_then_fail" in results[2].details  # the worker's traceback
     for index in (0, 3, 4, 6, 7):  # rendered as if the failures had not happened
+        assert np.array_equal(results[index], one_by_one[index]), f"view {index} differs"
+
+
+def test_an_item_that_kills_its_worker_process_fails_alone(one_by_one):
+    items = list(VIEWS)
+    items[3] = batch_items.die
+    results = render_views(items, DemoScene, size=SIZE, max_workers=2, progress=False, return_exceptions=True)
+    assert [str(result) for result in results if isinstance(result, RenderError)] == [
+        "item 3 (batch_items.die) failed: its worker process died"]
+    for index in (0, 1, 2, 4, 5, 6, 7):
         assert np.array_equal(results[index], one_by_one[index]), f"view {index} differs"
 
 
@@ -202,7 +211,7 @@ def test_a_view_that_makes_no_camera_is_refused_where_it_is_applied(view, messag
 def run_snippet(label, directory):
     from docs_snippets import snippet
 
-    env = tool_env(dict(os.environ, PYTHONPATH=os.pathsep.join([ROOT, os.environ.get("PYTHONPATH", "")])))
+    env = python_env()
     result = subprocess.run([sys.executable, "-c", snippet("README.md", label)], capture_output=True, text=True,
                             timeout=600, env=env, cwd=directory)
     assert result.returncode == 0, result.stderr
@@ -227,7 +236,7 @@ def test_readme_dask_snippet_renders_on_a_cluster(tmp_path):
 
 
 def test_turntable_example_writes_one_file_per_view(tmp_path):
-    env = tool_env(dict(os.environ, PYTHONPATH=ROOT))
+    env = python_env()
     result = subprocess.run([sys.executable, os.path.join(ROOT, "examples", "turntable.py"), str(tmp_path / "out"),
                              "--views", "6", "--size", "96x72", "--workers", "2"], capture_output=True, text=True,
                             timeout=300, env=env)

@@ -4,7 +4,7 @@ the real context's bindings, attribute state and buffer contents."""
 import pytest
 import tspy
 
-from conftest import get_int
+from helpers import get_int
 from gl_probe import buffer_bytes, buffer_names, collect, floats, no_new_objects, uints
 
 V = tspy.Vec3

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import read_pixels
+from helpers import read_pixels
 
 V = tspy.Vec3
 B = tspy.BuiltinObjects

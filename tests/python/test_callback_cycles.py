@@ -11,7 +11,8 @@ import tspy
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-from gl_probe import buffer_names, program_name
+from gl_probe import buffer_names
+from helpers import program_name
 from render_helpers import V, clip_space_program
 
 

@@ -12,7 +12,7 @@ import os
 
 import pytest
 
-from conftest import run_python
+from helpers import run_python
 from docs_snippets import snippet
 
 TESTS = os.path.dirname(os.path.abspath(__file__))

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import ROOT
+from helpers import ROOT
 from demo_checks import DEMO_CAMERA, mismatches
 from demo_picture import assert_shows_demo_scene
 
@@ -43,7 +43,8 @@ def test_demo_writes_demo_png_in_the_current_directory_by_default(tmp_path):
     result = run_demo("--size", "64x48", cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == str(tmp_path / "demo.png")
-    assert Image.open(tmp_path / "demo.png").size == (64, 48)
+    with Image.open(tmp_path / "demo.png") as image:
+        assert image.size == (64, 48)
 
 
 def test_multisampling_smooths_the_edges(tmp_path):

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import ROOT
+from helpers import ROOT
 from docs_snippets import all_snippets, snippet
 from test_window_glfw import display  # noqa: F401  (the Xvfb server fixture)
 

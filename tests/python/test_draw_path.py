@@ -9,8 +9,8 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import get_int, read_pixels
-from gl_probe import buffer_names, program_name
+from helpers import get_int, program_name, read_pixels
+from gl_probe import buffer_names
 from render_helpers import COLOR_FRAGMENT, DS, V, clip_space_program
 
 UNBOUND = {"program": 0, "vertex array": 0, "array buffer": 0, "element buffer": 0}
@@ -189,7 +189,7 @@ context = HeadlessContext({size}, {size})
 import numpy as np
 import tspy
 from OpenGL import GL
-from conftest import read_pixels
+from helpers import read_pixels
 from test_draw_path import bindings
 
 V, DS = tspy.Vec3, tspy.Object.DrawingStyle
@@ -262,7 +262,7 @@ def change_results():
     import json
     import os
 
-    from conftest import ROOT, SURFACE_SIZE, run_python
+    from helpers import ROOT, SURFACE_SIZE, run_python
 
     result = run_python(CHANGES_CHILD.format(tests=os.path.join(ROOT, "tests", "python"), size=SURFACE_SIZE))
     assert result.returncode == 0, result.stderr

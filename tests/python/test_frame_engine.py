@@ -6,7 +6,7 @@ import gc
 import pytest
 import tspy
 
-from conftest import SURFACE_SIZE, get_int, read_pixels
+from helpers import SURFACE_SIZE, get_int, read_pixels
 from render_helpers import V, clip_space_program, make_object, pixel_at, primitives_generated
 
 CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
@@ -51,7 +51,8 @@ def watch_state(GL, obj, seen):
 # ---------------------------------------------------------------- depth state
 
 
-@pytest.mark.parametrize("through", ["Frame.draw", "Engine.redraw"])
+@pytest.mark.parametrize("draw", [pytest.param(lambda frame, engine: frame.draw(), id="Frame.draw"),
+                                  pytest.param(lambda frame, engine: engine.redraw(), id="Engine.redraw")])
 @pytest.mark.parametrize(
     "flag, host_depth_test, during, after",
     [
@@ -61,7 +62,7 @@ def watch_state(GL, obj, seen):
         (False, True, True, True),
     ],
 )
-def test_depth_state_during_and_after_a_frame(gl, clip_program, through, flag, host_depth_test, during, after):
+def test_depth_state_during_and_after_a_frame(gl, clip_program, draw, flag, host_depth_test, during, after):
     obj = clip_triangle(clip_program, (1, 0, 0))
     seen = {}
     watch_state(gl, obj, seen)
@@ -71,7 +72,7 @@ def test_depth_state_during_and_after_a_frame(gl, clip_program, through, flag, h
     if host_depth_test:
         gl.glEnable(gl.GL_DEPTH_TEST)
     gl.glDepthFunc(gl.GL_LESS)
-    (frame.draw if through == "Frame.draw" else engine.redraw)()
+    draw(frame, engine)
     assert seen == {"depth test": during, "depth func": gl.GL_LEQUAL}
     assert bool(gl.glIsEnabled(gl.GL_DEPTH_TEST)) == after
     assert get_int(gl, gl.GL_DEPTH_FUNC) == gl.GL_LEQUAL
@@ -214,24 +215,25 @@ def _graph(layout):
 
 
 @pytest.mark.parametrize("layout", ["no scenes", "scene added twice", "frame added twice", "two frames"])
-@pytest.mark.parametrize("through", ["Engine.resize", "Frame.resize"])
+@pytest.mark.parametrize("resize", [
+    pytest.param(lambda frames, size: engine_with(*frames).resize(width=size[0], height=size[1]),
+                 id="Engine.resize"),
+    pytest.param(lambda frames, size: [frame.resize(*size) for frame in frames], id="Frame.resize"),
+])
 @pytest.mark.parametrize("size", [(800, 600), (1, 1), (37, 3)])
-def test_resize_sets_viewport_and_every_scene_camera(gl, layout, through, size):
+def test_resize_sets_viewport_and_every_scene_camera(gl, layout, resize, size):
     graph = _graph(layout)
-    if through == "Engine.resize":
-        engine_with(*graph["frames"]).resize(width=size[0], height=size[1])
-    else:
-        for frame in graph["frames"]:
-            frame.resize(*size)
+    resize(graph["frames"], size)
     assert list(gl.glGetIntegerv(gl.GL_VIEWPORT)) == [0, 0, *size]
     assert [(c.width(), c.height()) for c in _cameras(graph)] == [size] * len(graph["scenes"])
 
 
 @pytest.mark.parametrize("args", [(-1, 10), (10, -1), (10.0, 10), ("10", 10), (None, 10)])
-@pytest.mark.parametrize("through", ["Engine", "Frame"])
-def test_resize_refuses_bad_sizes_and_touches_nothing(gl, args, through):
+@pytest.mark.parametrize("target_of", [pytest.param(lambda frames: engine_with(*frames), id="Engine"),
+                                       pytest.param(lambda frames: frames[0], id="Frame")])
+def test_resize_refuses_bad_sizes_and_touches_nothing(gl, args, target_of):
     graph = _graph("scene added twice")
-    target = engine_with(*graph["frames"]) if through == "Engine" else graph["frames"][0]
+    target = target_of(graph["frames"])
     with pytest.raises(TypeError):
         target.resize(*args)
     assert list(gl.glGetIntegerv(gl.GL_VIEWPORT)) == [0, 0, SURFACE_SIZE, SURFACE_SIZE]
@@ -241,26 +243,28 @@ def test_resize_refuses_bad_sizes_and_touches_nothing(gl, args, through):
 # ---------------------------------------------------------------- arguments and ownership
 
 
-@pytest.mark.parametrize("call", ["Frame.add_scene", "Engine.add_frame"])
-def test_none_is_refused_and_nothing_stored(gl, clip_program, call):
+@pytest.mark.parametrize("method_of", [pytest.param(lambda frame, engine: frame.add_scene, id="Frame.add_scene"),
+                                       pytest.param(lambda frame, engine: engine.add_frame, id="Engine.add_frame")])
+def test_none_is_refused_and_nothing_stored(gl, clip_program, method_of):
     frame = frame_with(clip_triangle(clip_program, (1, 0, 0)))
     engine = engine_with(frame)
-    target = frame if call == "Frame.add_scene" else engine
     with pytest.raises(TypeError):
-        getattr(target, call.split(".")[1])(None)
+        method_of(frame, engine)(None)
     assert primitives_generated(gl, engine.redraw) == 1
     engine.resize(8, 8)
     gl.glViewport(0, 0, SURFACE_SIZE, SURFACE_SIZE)
 
 
-@pytest.mark.parametrize("call, value", [("Frame.add_scene", "frame"), ("Engine.add_frame", "scene"),
-                                         ("Frame.set_background_color", "tuple"),
-                                         ("Frame.enable_depth_test", "text")])
-def test_wrong_types_are_refused(call, value):
-    owner = {"Frame": tspy.Frame, "Engine": tspy.Engine}[call.split(".")[0]]()
-    argument = {"frame": tspy.Frame(), "scene": tspy.Scene(), "tuple": (1.0, 0.0, 0.0), "text": "yes"}[value]
+@pytest.mark.parametrize("owner, method, argument", [
+    pytest.param(tspy.Frame, tspy.Frame.add_scene, tspy.Frame, id="Frame.add_scene-frame"),
+    pytest.param(tspy.Engine, tspy.Engine.add_frame, tspy.Scene, id="Engine.add_frame-scene"),
+    pytest.param(tspy.Frame, tspy.Frame.set_background_color, lambda: (1.0, 0.0, 0.0),
+                 id="Frame.set_background_color-tuple"),
+    pytest.param(tspy.Frame, tspy.Frame.enable_depth_test, lambda: "yes", id="Frame.enable_depth_test-text"),
+])
+def test_wrong_types_are_refused(owner, method, argument):
     with pytest.raises(TypeError):
-        getattr(owner, call.split(".")[1])(argument)
+        method(owner(), argument())
 
 
 def test_frame_outlives_an_engine_that_held_it(gl, clip_program):

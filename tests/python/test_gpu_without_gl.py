@@ -6,7 +6,7 @@ import json
 
 import pytest
 
-from conftest import run_python
+from helpers import run_python
 
 NOT_LOADED = ("OpenGL is not available: a current OpenGL context is needed, and an Engine must be constructed "
               "while it is current")

@@ -2,7 +2,7 @@
 
 import pytest
 
-from conftest import read_pixels, run_python
+from helpers import read_pixels, run_python
 
 
 def test_context_is_real_opengl_4_5(gl):

@@ -6,7 +6,7 @@ import json
 
 import pytest
 
-from conftest import run_python
+from helpers import run_python
 
 BLOCK = """
 import sys

@@ -4,7 +4,7 @@ is pointed at a libEGL that is not there."""
 
 import pytest
 
-from conftest import run_python
+from helpers import run_python
 
 # The library lookup answers with a file name that does not exist, so the
 # loader's own dlopen fails as it does when libEGL is not installed.

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import SURFACE_SIZE, read_pixels
+from helpers import SURFACE_SIZE, read_pixels
 from render_helpers import V, camera_mvp, close_to, make_object, pixel_at, project, rgb8
 
 TRIANGLE = [(-0.2, -0.2, 0.0), (0.2, -0.2, 0.0), (0.0, 0.2, 0.0)]
@@ -355,7 +355,7 @@ def test_docstrings_and_argument_names(method, docstring, argument):
 
 
 def test_the_readme_snippet_runs_and_moves_the_objects():
-    from conftest import run_python
+    from helpers import run_python
     from docs_snippets import snippet
 
     result = run_python(snippet("README.md", "transforms"))

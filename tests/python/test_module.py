@@ -11,7 +11,7 @@ import sys
 import pytest
 
 import tspy
-from conftest import tool_env
+from helpers import tool_env
 from signatures import overloads, registered_names
 
 MODULE_CLASSES = ["Vec3", "Mat4", "Engine", "Frame", "Scene", "Camera", "Object", "Shader", "ShaderProg",

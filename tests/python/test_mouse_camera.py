@@ -6,7 +6,7 @@ import math
 
 import pytest
 
-from conftest import run_python
+from helpers import run_python
 from signatures import overloads, registered_names
 from tspy import Camera, UserMouseCamera, Vec3
 

@@ -9,7 +9,7 @@ import nbformat
 import numpy as np
 from PIL import Image
 
-from conftest import ROOT
+from helpers import ROOT
 from demo_checks import DEMO_CAMERA, mismatches
 from demo_picture import assert_shows_demo_scene
 

@@ -2,13 +2,12 @@
 uniforms callback with its conversions, on the real context."""
 
 import gc
-import os
 
 import pytest
 import tspy
 
-from conftest import SURFACE_SIZE, get_int, read_pixels
-from render_helpers import DS, V, clip_space_program, make_object, pixel_at, primitives_generated, program_id
+from helpers import SURFACE_SIZE, get_int, program_name, read_pixels
+from render_helpers import DS, V, clip_space_program, make_object, pixel_at, primitives_generated
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 # Covers the middle of the surface when its positions are taken as clip coordinates.
@@ -102,7 +101,7 @@ def _host_state(GL, polygon_line, program_name, vertex_array):
 def test_draw_undoes_every_binding_and_leaves_polygon_mode_fill(gl, program, clip_program, host_sets, indexed):
     obj = make_object(TRIANGLE, (1, 0, 0), program, indices=[0, 1, 2] if indexed else None)
     host_vao = gl.glGenVertexArrays(1)
-    _host_state(gl, host_sets == "polygon mode GL_LINE", program_id(gl, clip_program) if
+    _host_state(gl, host_sets == "polygon mode GL_LINE", program_name(gl, clip_program) if
                 host_sets.startswith("a program") else 0, host_vao if host_sets.startswith("a program") else 0)
     obj.draw()
     assert list(gl.glGetIntegerv(gl.GL_POLYGON_MODE)) == [gl.GL_FILL, gl.GL_FILL]
@@ -128,7 +127,7 @@ def test_callback_runs_with_everything_bound(gl, program):
     obj.set_uniforms_callback(callback)
     obj.draw()
     assert seen["program"] is program
-    assert seen["current program"] == program_id(gl, program)
+    assert seen["current program"] == program_name(gl, program)
     assert seen["vertex array"] != 0 and seen["array buffer"] != 0
     assert [int(a[0]) for a in seen["attributes"]] == [1, 1, 0]
     assert seen["polygon mode"] == [gl.GL_FILL, gl.GL_FILL]
@@ -290,7 +289,7 @@ def test_callback_drawing_its_own_object(gl, program):
 
 
 def test_unbounded_self_drawing_ends_in_recursion_error_not_a_crash():
-    from conftest import run_python
+    from helpers import run_python
 
     result = run_python(
         """
@@ -312,50 +311,15 @@ def test_unbounded_self_drawing_ends_in_recursion_error_not_a_crash():
     assert result.stdout.strip() == "RecursionError"
 
 
-CALLBACK_CHANGES_BINDINGS = {
-    "binds a buffer without indices": "other.bind()",
-    "unbinds a buffer": "other.unbind()",
-    "adds an index list to another buffer": "other.add_index_buffer([0, 1, 2])",
-    "adds an index list to its own buffer": "own.add_index_buffer([2, 1, 0])",
-    "builds a quad": "tspy.BuiltinObjects.quad([tspy.Vec3(0, 0, 0)] * 4, tspy.Vec3(1, 1, 1))",
-    "uses another program": "another_program.bind()",
-}
-
-
 def test_callback_changing_bindings_leaves_the_draw_its_own():
-    # Each of these left the indexed draw reading indices from address 0 (a
-    # segmentation fault) or drawing with another program: in a fresh
-    # interpreter, so that a crash fails only this test.
-    from conftest import ROOT, run_python
+    # An indexed draw after the callback must still read its own indices with
+    # its own program, whatever the callback bound.
+    from callback_bindings_child import ACTIONS
+    from helpers import run_program
 
-    result = run_python(
-        f"""
-        import os, sys
-        os.environ["PYOPENGL_PLATFORM"] = "egl"
-        sys.path.insert(0, {os.path.join(ROOT, "tests", "python")!r})
-        from tessor import HeadlessContext
-        context = HeadlessContext({SURFACE_SIZE}, {SURFACE_SIZE})
-        import tspy
-        from OpenGL import GL
-        from conftest import get_int, read_pixels
-        from render_helpers import clip_space_program, pixel_at
-        engine = tspy.Engine()
-        program, another_program = clip_space_program(), tspy.ShaderProg.create_default()
-        other = tspy.Buffer([tspy.Vec3(0.9, 0.9, 0)] * 3, tspy.Vec3(0, 0, 1))
-        for action in {list(CALLBACK_CHANGES_BINDINGS.values())!r}:
-            own = tspy.Buffer([tspy.Vec3(*p) for p in {CENTRE_TRIANGLE!r}], tspy.Vec3(1, 0, 0))
-            own.add_index_buffer([0, 1, 2])
-            obj = tspy.Object(own, program)
-            obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
-            obj.set_uniforms_callback(lambda prog: exec(action))
-            GL.glClear(GL.GL_COLOR_BUFFER_BIT)
-            obj.draw()
-            print(tuple(int(c) for c in pixel_at(read_pixels(GL), {CENTRE!r})[:3]),
-                  get_int(GL, GL.GL_CURRENT_PROGRAM), get_int(GL, GL.GL_VERTEX_ARRAY_BINDING))
-        """
-    )
+    result = run_program("callback_bindings_child")
     assert result.returncode == 0, result.stderr
-    assert result.stdout.splitlines() == ["(255, 0, 0) 0 0"] * len(CALLBACK_CHANGES_BINDINGS)
+    assert result.stdout.splitlines() == [f"{name}: (255, 0, 0) 0 0" for name in ACTIONS]
 
 
 # ---------------------------------------------------------------- None refused
@@ -402,7 +366,7 @@ def _assert_left_at_the_callback(gl, program_name, entry):
 
 @pytest.mark.parametrize("entry", ENTRIES)
 def test_python_exception_reaches_the_caller_unchanged_and_stops_the_draw(gl, program, entry):
-    pid = program_id(gl, program)
+    pid = program_name(gl, program)
     error = Boom("from the callback")
     drawn_later = []
 
@@ -448,7 +412,7 @@ void main()
 )
 def test_uniform_error_of_the_default_callback_is_a_runtime_error(gl, entry, vertex_source, message):
     prog = tspy.ShaderProg(vertex_shader=tspy.Shader(vertex_source, tspy.Shader.ShaderType.VERTEX))
-    pid = program_id(gl, prog)
+    pid = program_name(gl, prog)
     obj = make_object(TRIANGLE, (1, 0, 0), prog)
     draw = draw_entry(entry, [obj])
     with pytest.raises(RuntimeError) as caught:

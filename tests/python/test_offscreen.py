@@ -9,7 +9,7 @@ import tspy
 from PIL import Image
 
 import tessor
-from conftest import run_python
+from helpers import run_python
 from render_helpers import V
 
 BACKGROUND = (0.1, 0.2, 0.3)

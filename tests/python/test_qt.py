@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import ROOT  # noqa: E402
+from helpers import ROOT  # noqa: E402
 from test_window_glfw import display, expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402,F401
 import tessor.demo_scene as demo_scene  # noqa: E402
 from render_helpers import rgb8  # noqa: E402
@@ -103,3 +103,17 @@ def test_readme_qt_snippet_shows_the_demo_scene(display, tmp_path):
     picture = np.asarray(Image.open(tmp_path / "widget.png").convert("RGB")).astype(int)
     assert picture.shape == (480, 640, 3)
     assert_like_headless(picture, tmp_path)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    pytest.param(lambda qt: qt.surface_format(-1), ValueError, "samples must be at least 0, not -1", id="samples"),
+    pytest.param(lambda qt: qt.surface_format(4.0), TypeError, "samples must be an int, not float", id="samples-type"),
+    pytest.param(lambda qt: qt.EngineWidget(setup=5), TypeError, "setup must be callable, not int", id="setup"),
+])
+def test_bad_widget_arguments_are_refused(call, error, message):
+    import tessor.qt
+
+    with pytest.raises(error) as caught:
+        call(tessor.qt)
+    assert str(caught.value) == message
+

@@ -8,7 +8,7 @@ import pytest
 import tspy
 
 import tessor
-from conftest import SURFACE_SIZE, get_int, run_python
+from helpers import SURFACE_SIZE, get_int, run_python
 from test_window_glfw import display  # noqa: F401  (the Xvfb server fixture)
 from render_helpers import V, clip_space_program, make_object
 

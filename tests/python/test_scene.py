@@ -7,8 +7,8 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import SURFACE_SIZE, get_int, read_pixels
-from render_helpers import (V, as_array, camera_mvp, clip_space_program, close_to, make_object, mvp, pixel_at,
+from helpers import SURFACE_SIZE, get_int, mvp, read_pixels
+from render_helpers import (V, as_array, camera_mvp, clip_space_program, close_to, make_object, pixel_at,
                             primitives_generated, project, rgb8, set_uniform_matrix, uniform_matrix)
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]

@@ -4,7 +4,8 @@ the life of the GL shader object."""
 import pytest
 import tspy
 
-from gl_probe import collect, no_new_objects, program_name
+from gl_probe import collect, no_new_objects
+from helpers import program_name
 
 Shader = tspy.Shader
 Kind = tspy.Shader.ShaderType

@@ -5,8 +5,8 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import get_int
-from gl_probe import buffer_bytes, collect, no_new_objects, program_name
+from helpers import get_int, program_name
+from gl_probe import buffer_bytes, collect, no_new_objects
 
 Shader = tspy.Shader
 Kind = tspy.Shader.ShaderType

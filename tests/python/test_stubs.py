@@ -7,7 +7,7 @@ import subprocess
 import sys
 import textwrap
 
-from conftest import ROOT
+from helpers import ROOT
 
 STUBS = os.path.join(ROOT, "bindings", "tspy.pyi")
 
@@ -30,6 +30,9 @@ def test_stubs_name_every_python_class_and_no_engine_type():
         assert f"\nclass {name}:" in text
     assert "    class DrawingStyle:" in text and "    class ShaderType:" in text and "    class UniformVariable:" in text
     assert "TS::" not in text and "glm::" not in text and ": ..." not in text
+    # Overloads no Python value reaches stay out of the stubs.
+    assert "Never" not in text
+    assert "def uniform_variable(self, name: str) -> ShaderProg.UniformVariable | None:" in text
 
 
 # Every line marked "type: ignore" must be an error: --strict reports an unused ignore.
@@ -50,8 +53,9 @@ buffer.add_index_buffer([0, 1, 2])
 quad = tspy.BuiltinObjects.quad(points, V(1, 1, 1), shader_prog=None)
 cloud = tspy.BuiltinObjects.point_cloud([V(0, 0, 0)], color=V(1, 1, 1))
 style: tspy.Object.DrawingStyle = tspy.Object.DrawingStyle.DS_lines
-uniform: tspy.ShaderProg.UniformVariable = tspy.ShaderProg.create_default().uniform_variable("mvp")
-uniform.set(tspy.Camera().model_view_projection_matrix())
+uniform = tspy.ShaderProg.create_default().uniform_variable("mvp")
+if uniform is not None:
+    uniform.set(tspy.Camera().model_view_projection_matrix())
 frame = tspy.Frame()
 frame.set_background_color(V(0, 0, 0))
 scene = tspy.Scene()
@@ -75,6 +79,7 @@ tspy.Buffer(points, (1.0, 0.0, 0.0))  # type: ignore
 frame.set_background_color(background_color=V(0, 0, 0))  # type: ignore
 frame.add_scene(camera)  # type: ignore
 V(1, 2, 3).w  # type: ignore
+tspy.ShaderProg.create_default().uniform_variable("mvp").set(V(0, 0, 0))  # type: ignore
 """
 
 

@@ -8,8 +8,8 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import SURFACE_SIZE, read_pixels
-from gl_probe import buffer_bytes, floats, program_name
+from helpers import SURFACE_SIZE, program_name, read_pixels
+from gl_probe import buffer_bytes, floats
 from render_helpers import COLOR_FRAGMENT, make_object
 
 Kind = tspy.Shader.ShaderType

@@ -6,8 +6,8 @@ import numpy as np
 import pytest
 import tspy
 
-from conftest import get_int
-from gl_probe import buffer_bytes, floats, program_name
+from helpers import get_int, mvp, program_name
+from gl_probe import buffer_bytes, floats
 
 V = tspy.Vec3
 Kind = tspy.Shader.ShaderType
@@ -54,33 +54,12 @@ def read_uniform(GL, program_id, name):
     return values.tolist()
 
 
-def camera_mvp(position, look_at, width, height):
-    """The camera's model-view-projection matrix worked out independently, in float32."""
-    eye, centre, up = (np.array(v, np.float32) for v in (position, look_at, (0, 1, 0)))
-    f = (centre - eye) / np.linalg.norm(centre - eye)
-    s = np.cross(f, up)
-    s /= np.linalg.norm(s)
-    u = np.cross(s, f)
-    view = np.identity(4, np.float32)
-    view[0, :3], view[1, :3], view[2, :3] = s, u, -f
-    view[:3, 3] = -s @ eye, -u @ eye, f @ eye
-    t = np.tan(np.float32(20.0) * np.float32(0.5))
-    near, far = 0.1, 100.0
-    projection = np.zeros((4, 4), np.float32)
-    projection[0, 0] = 1 / (width / height * t)
-    projection[1, 1] = 1 / t
-    projection[2, 2] = -(far + near) / (far - near)
-    projection[3, 2] = -1
-    projection[2, 3] = -(2 * far * near) / (far - near)
-    return projection @ view
-
-
 def a_camera_matrix():
     camera = tspy.Camera(V(1, 2, -5))
     camera.look_at(V(0.5, 0, 0))
     camera.width(80)
     camera.height(60)
-    return camera.model_view_projection_matrix(), camera_mvp((1, 2, -5), (0.5, 0, 0), 80, 60)
+    return camera.model_view_projection_matrix(), mvp((1, 2, -5), (0.5, 0, 0), (0, 1, 0), 80, 60)
 
 
 def bad_type(name):

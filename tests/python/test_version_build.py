@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from conftest import ROOT, run_python, tool_env
+from helpers import ROOT, run_python, tool_env
 
 # Quotes, a backslash, a semicolon, a dollar and spaces: the text must reach the C
 # string unchanged through CMake, Ninja and the shell.

@@ -12,7 +12,7 @@ import zipfile
 
 import pytest
 
-from conftest import ROOT, tool_env
+from helpers import ROOT, tool_env
 from demo_checks import DEMO_CAMERA, mismatches
 from demo_picture import assert_shows_demo_scene, load_rgb
 from docs_snippets import snippet

@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import ROOT, tool_env
+from helpers import ROOT, python_env, tool_env
 from demo_checks import DEMO_CAMERA, mismatches
 
 EXAMPLE = os.path.join(ROOT, "examples", "window_glfw.py")
@@ -35,7 +35,7 @@ def display():
         pytest.skip("Xvfb could not start: " + server.communicate()[1].decode(errors="replace")[-500:])
     yield ":" + number
     server.terminate()
-    server.wait(timeout=30)
+    server.communicate(timeout=30)  # also closes the stderr pipe
 
 
 def x_env(display):
@@ -86,7 +86,7 @@ demo.draw()
 save_png(read_pixels(), {str(path)!r})
 """
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
-                            env=tool_env(dict(os.environ, PYTHONPATH=ROOT)))
+                            env=python_env())
     assert result.returncode == 0, result.stderr
     return np.asarray(Image.open(path).convert("RGB")).astype(int)
 
@@ -99,6 +99,13 @@ def test_window_resize_reaches_the_engine(display):
 
 def test_per_frame_function_runs_before_each_frame_and_can_end_the_loop(display):
     assert run_driver(display, "loop") == {"drawn": 4, "seen": [0, 1, 2, 3, 4], "samples": 4}
+
+
+def test_default_window_is_multisampled(display):
+    report = run_driver(display, "multisampling")
+    # Smoothing changes the edges of the shapes, and only those.
+    assert report["differing pixels"] > 300
+    assert report["share"] < 0.1
 
 
 def test_no_display_is_a_clear_error(tmp_path):
@@ -175,3 +182,18 @@ def test_readme_window_snippet_runs_and_saves_its_last_frame(display, tmp_path):
     # The flag shows the tint of the last frame (frame 59), not the demo's own.
     flag = (np.abs(image - np.round(np.array([1.0, 1.0 - 59 / 60, 59 / 60]) * 255)) <= 1).all(axis=-1)
     assert flag.sum() > 100
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    pytest.param({"width": "640"}, TypeError, "width must be an int, not str", id="width-text"),
+    pytest.param({"height": 0}, ValueError, "height must be at least 1, not 0", id="height-zero"),
+    pytest.param({"samples": -1}, ValueError, "samples must be at least 0, not -1", id="samples-negative"),
+    pytest.param({"samples": True}, TypeError, "samples must be an int, not bool", id="samples-bool"),
+    pytest.param({"title": None}, TypeError, "title must be a str, not NoneType", id="title"),
+])
+def test_bad_window_arguments_are_refused_before_any_window(arguments, error, message):
+    from tessor.window import Window
+
+    with pytest.raises(error) as caught:
+        Window(**arguments)
+    assert str(caught.value) == message

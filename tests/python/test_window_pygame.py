@@ -9,7 +9,7 @@ import sys
 import numpy as np
 import pytest
 
-from conftest import ROOT, tool_env
+from helpers import ROOT, tool_env
 from demo_picture import assert_shows_demo_scene, load_rgb
 
 SIZE = (200, 150)

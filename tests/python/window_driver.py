@@ -108,7 +108,24 @@ def loop(window, demo):
 ACTIONS = {"orbit": orbit, "pan": pan, "zoom": zoom}
 
 
+def multisampling():
+    """The same picture without and with the default multisampling."""
+    pictures = []
+    for options in ({"samples": 0}, {}):
+        with Window(320, 240, "driver", **options) as window:
+            demo = DemoScene(window.engine)
+            window.draw()
+            pictures.append(window.read_pixels().astype(int))
+            del demo
+    plain, smooth = pictures
+    differs = (plain != smooth).any(axis=2)
+    return {"differing pixels": int(differs.sum()), "share": float(differs.mean())}
+
+
 def main(name):
+    if name == "multisampling":
+        print(json.dumps(multisampling()))
+        return
     # The pixel checks want edges without multisampling; the loop runs with the defaults.
     with Window(320, 240, "driver", **({} if name == "loop" else {"samples": 0})) as window:
         demo = DemoScene(window.engine)

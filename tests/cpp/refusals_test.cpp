@@ -1,0 +1,83 @@
+// The engine refuses, by itself, the calls that would make the driver read
+// outside a buffer or draw nothing sensible: a C++ caller gets the same refusals,
+// with the same texts, as a Python caller of tspy. None of these reaches GL.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/buffer.h"
+#include "engine/builtin_objects.h"
+#include "engine/object.h"
+
+namespace {
+
+using TS::buffer_t;
+using TS::builtin_objects_t;
+using TS::object_t;
+
+template <typename Call>
+std::string refusal(Call call) {
+    try {
+        call();
+    } catch (const std::invalid_argument& error) {
+        return error.what();
+    }
+    return "(no refusal)";
+}
+
+TEST(Refusals, IndexAtOrPastTheVertexCount) {
+    const std::vector<unsigned int> indices{0, 2, 3, 1};
+    EXPECT_EQ(refusal([&] { buffer_t::check_indices(indices.data(), indices.size(), 3); }),
+              "index 3 at position 2 is out of range for a buffer of 3 vertices");
+    EXPECT_EQ(refusal([&] { buffer_t::check_indices(indices.data(), indices.size(), 0); }),
+              "index 0 at position 0 is out of range for a buffer of 0 vertices");
+    EXPECT_EQ(refusal([&] { buffer_t::check_indices(indices.data(), indices.size(), 4); }), "(no refusal)");
+    EXPECT_EQ(refusal([&] { buffer_t::check_indices(nullptr, 0, 0); }), "(no refusal)");
+}
+
+struct sphere_case {
+    unsigned int detalisation;
+    const char* text;
+};
+
+class SphereDetalisation : public testing::TestWithParam<sphere_case> {};
+
+TEST_P(SphereDetalisation, IsRefusedOutsideOneToTheMaximum) {
+    const sphere_case c = GetParam();
+    EXPECT_EQ(refusal([&] { builtin_objects_t::sphere(glm::vec3(0.0f), 1.0f, glm::vec3(1.0f), c.detalisation, nullptr); }),
+              c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SphereDetalisation,
+    testing::Values(sphere_case{0, "detalisation must be at least 1 (1 gives the plain icosahedron)"},
+                    sphere_case{15, "detalisation 15 gives more vertices than 32-bit indices can address: at most 14"},
+                    sphere_case{4294967295u, "detalisation 4294967295 gives more vertices than 32-bit indices can "
+                                             "address: at most 14"}));
+
+TEST(Refusals, QuadWithFewerThanFourCorners) {
+    const glm::vec3 colour(1.0f);
+    EXPECT_EQ(refusal([&] { builtin_objects_t::quad(std::vector<glm::vec3>(3, glm::vec3(0.0f)), colour, nullptr); }),
+              "index 3 at position 5 is out of range for a buffer of 3 vertices");
+    EXPECT_EQ(refusal([&] { builtin_objects_t::quad(std::vector<glm::vec3>(), colour, nullptr); }),
+              "index 0 at position 0 is out of range for a buffer of 0 vertices");
+}
+
+TEST(Refusals, DrawingStyleWithoutAPrimitive) {
+    for (auto style : {object_t::DS_points, object_t::DS_lines, object_t::DS_triangles})
+        EXPECT_TRUE(object_t::is_drawable(style)) << style;
+    const auto undrawable = static_cast<object_t::drawing_style_t>(3);
+    EXPECT_FALSE(object_t::is_drawable(undrawable));
+
+    object_t object(nullptr, nullptr);
+    object.set_drawing_style(object_t::DS_lines);
+    EXPECT_EQ(refusal([&] { object.set_drawing_style(undrawable); }),
+              "drawing style 3 has no GL primitive: use DS_points, DS_lines or DS_triangles");
+    EXPECT_EQ(object.get_drawing_style(), object_t::DS_lines);  // the refused value is not stored
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+"""What test modules share besides fixtures: paths, the surface size of the
+shared context, GL read-backs, the camera's matrices worked out independently of
+the engine, and running code in a child interpreter."""
+
+import math
+import os
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Width and height of the shared headless context's surface.
+SURFACE_SIZE = 64
+
+
+def read_pixels(GL, x=0, y=0, width=SURFACE_SIZE, height=SURFACE_SIZE):
+    """RGBA bytes as an array indexed [row from the bottom, column, channel]."""
+    GL.glPixelStorei(GL.GL_PACK_ALIGNMENT, 1)
+    data = GL.glReadPixels(x, y, width, height, GL.GL_RGBA, GL.GL_UNSIGNED_BYTE)
+    return np.frombuffer(data, dtype=np.uint8).reshape(height, width, 4)
+
+
+def get_int(GL, name):
+    return int(GL.glGetIntegerv(name))
+
+
+def program_name(GL, program):
+    """The GL name of a tspy.ShaderProg, read through its own bind and unbind
+    (the Python classes expose no GL names)."""
+    program.bind()
+    name = get_int(GL, GL.GL_CURRENT_PROGRAM)
+    program.unbind()
+    return name
+
+
+# The camera's matrices as the engine documents them (a 20-unit field of view
+# passed to tan as radians, near 0.1, far 100), in float64 and row-major: they
+# act on column vectors.
+FIELD_OF_VIEW = 20.0
+NEAR = 0.1
+FAR = 100.0
+
+
+def perspective(width, height):
+    t = math.tan(FIELD_OF_VIEW * 0.5)
+    m = np.zeros((4, 4))
+    m[0, 0] = 1.0 / (width / height * t)
+    m[1, 1] = 1.0 / t
+    m[2, 2] = -(FAR + NEAR) / (FAR - NEAR)
+    m[3, 2] = -1.0
+    m[2, 3] = -(2.0 * FAR * NEAR) / (FAR - NEAR)
+    return m
+
+
+def look_at(eye, center, up):
+    eye, center, up = (np.asarray(a, dtype=np.float64) for a in (eye, center, up))
+    f = center - eye
+    f /= np.linalg.norm(f)
+    s = np.cross(f, up)
+    s /= np.linalg.norm(s)
+    u = np.cross(s, f)
+    m = np.identity(4)
+    m[0, :3], m[1, :3], m[2, :3] = s, u, -f
+    m[0, 3], m[1, 3], m[2, 3] = -s @ eye, -u @ eye, f @ eye
+    return m
+
+
+def mvp(position, look_at_point, up, width, height):
+    """The model-view-projection matrix of a camera at `position` looking at
+    `look_at_point` (3-sequences) on a width x height surface."""
+    return perspective(width, height) @ look_at(position, look_at_point, up)
+
+
+# What scripts/sanitize.sh sets so that an interpreter runs with the sanitizer
+# runtime. A child interpreter inherits them and runs sanitized too; other
+# programs (compilers, pip, an X server) are not built for that runtime and get
+# tool_env() instead.
+SANITIZER_VARIABLES = ("LD_PRELOAD", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "PYTHONMALLOC")
+
+
+def tool_env(env=None):
+    """`env` (by default this process's environment) without the sanitizer variables."""
+    return {key: value for key, value in (os.environ if env is None else env).items()
+            if key not in SANITIZER_VARIABLES}
+
+
+def python_env(env=None):
+    """The environment of a child interpreter: this one's (sanitized when this
+    one is), with the repository first on the import path, updated by `env`."""
+    full_env = dict(os.environ)
+    full_env["PYTHONPATH"] = ROOT + os.pathsep + full_env.get("PYTHONPATH", "")
+    if env:
+        full_env.update(env)
+    return full_env
+
+
+def run_python(code, timeout=120, env=None):
+    """Runs code in a fresh interpreter (so a crash shows as a failure, not as a
+    dead test run); returns the completed process."""
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
+                          timeout=timeout, env=python_env(env))
+
+
+def run_program(name, *args, timeout=120, env=None):
+    """Runs the program tests/python/`name`.py with `args` in a fresh
+    interpreter, as run_python does for code; returns the completed process."""
+    return subprocess.run([sys.executable, os.path.join(HERE, name + ".py"), *map(str, args)],
+                          capture_output=True, text=True, timeout=timeout, env=python_env(env))
