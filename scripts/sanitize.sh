@@ -91,6 +91,10 @@ fi
 #   crash: the signal comes from the test, and a sanitized worker catches it,
 #   reports a SEGV of its own and exits with status 1. It checks the harness,
 #   not the module; the fuzzing itself runs here;
+# - the Qt widget tests: LeakSanitizer's own tracer crashes (signal 11, "fatal
+#   error") at the exit of some Qt child processes, seen in two runs on
+#   different tests, before it reports anything; the widget's draws are the
+#   engine's ordinary draws, which every other test runs here;
 # - pytest-benchmark, where installed: it runs git at start, and git would run
 #   under the preloaded runtime. No test uses it.
 # pytest captures at the level of sys.stdout and sys.stderr only, so that a
@@ -98,6 +102,7 @@ fi
 "${sanitized[@]}" -m pytest -q --capture=sys tests/python -p no:benchmark \
   --deselect tests/python/test_lifetime.py::test_memory_stays_flat_over_full_graph_cycles \
   --deselect tests/python/test_lifetime.py::test_memory_budget_sees_a_leak_per_cycle \
-  --deselect tests/python/test_api_fuzz.py::test_a_worker_killed_by_a_signal_is_reported_as_a_crash "$@" || status=1
+  --deselect tests/python/test_api_fuzz.py::test_a_worker_killed_by_a_signal_is_reported_as_a_crash \
+  --ignore tests/python/test_qt.py "$@" || status=1
 check_reports "the Python suite" || status=1
 exit $status
