@@ -61,14 +61,15 @@ void main()
 }"""
 
 
-def build():
+def build(baseline="draw_objects_baseline"):
+    """The Release build of the module and of a C++ baseline, in build/bench."""
     import pybind11
 
     if not os.path.exists(os.path.join(BUILD, "build.ninja")):
         subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                         "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
                         "-Dpybind11_DIR=" + pybind11.get_cmake_dir()], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", BUILD, "tspy", "draw_objects_baseline"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["ninja", "-C", BUILD, "tspy", baseline], check=True, stdout=subprocess.DEVNULL)
     sys.path.insert(0, os.path.join(BUILD, "bindings"))
 
 
@@ -197,26 +198,32 @@ def camera_mvp(position, look_at, up, width, height):
 QUIET_ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
 
 
-def run_worker(kind, n, pictures):
-    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--worker", kind, str(n), str(pictures)],
-                         check=True, capture_output=True, text=True, env=QUIET_ENV).stdout
+def json_of_last_line(command):
+    out = subprocess.run(command, check=True, capture_output=True, text=True, env=QUIET_ENV).stdout
     return json.loads(out.splitlines()[-1])
 
 
-def run_baseline(n, pictures):
-    executable = os.path.join(BUILD, "benchmarks", "draw_objects_baseline")
-    out = subprocess.run([executable, str(pictures), str(n)], check=True, capture_output=True, text=True,
-                         env=QUIET_ENV).stdout
-    return json.loads(out.splitlines()[-1])
+def run_worker(kind, n, pictures, script=__file__):
+    """`worker(kind, n, pictures)` of `script`, in a process of its own."""
+    return json_of_last_line([sys.executable, os.path.abspath(script), "--worker", kind, str(n), str(pictures)])
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def run_baseline(n, pictures, baseline="draw_objects_baseline"):
+    return json_of_last_line([os.path.join(BUILD, "benchmarks", baseline), str(pictures), str(n)])
+
+
+def parse_arguments(description, argv):
+    """The options both benchmarks take; a --worker call is answered here and gives None."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--pictures", type=int, default=40, help="pictures timed per process")
     parser.add_argument("--rounds", type=int, default=3, help="processes per figure, run round-robin")
     parser.add_argument("--sizes", default="1000,10000", help="object counts, comma-separated")
     parser.add_argument("--worker", nargs=3, metavar=("KIND", "N", "PICTURES"), help=argparse.SUPPRESS)
-    args = parser.parse_args(argv)
+    return parser.parse_args(argv)
+
+
+def main(argv=None):
+    args = parse_arguments(__doc__.splitlines()[0], argv)
     if args.worker:
         worker(args.worker[0], int(args.worker[1]), int(args.worker[2]))
         return

@@ -38,6 +38,7 @@
 #include <glm/vec3.hpp>
 
 #include "benchmarks/bench_common.h"
+#include "benchmarks/bench_scene.h"
 #include "engine/buffer.h"
 #include "engine/camera.h"
 #include "engine/frame.h"
@@ -100,15 +101,7 @@ using bench::headless_context;
 using bench::median;
 using bench::seconds_of;
 
-constexpr int surface_size = 16;
-
-// The same small triangles as draw_objects.py: a grid of them in front of the
-// scene's default camera.
-std::vector<glm::vec3> triangle(std::size_t i) {
-    const float x = -0.5f + 0.1f * static_cast<float>(i % 11);
-    const float y = -0.5f + 0.1f * static_cast<float>((i / 11) % 11);
-    return {glm::vec3(x, y, 1.0f), glm::vec3(x + 0.05f, y, 1.0f), glm::vec3(x, y + 0.05f, 1.0f)};
-}
+using bench::surface_size;
 
 struct raw_object {
     GLuint vertex_array;
@@ -134,20 +127,11 @@ std::vector<unsigned char> picture_of(Picture&& picture) {
 }
 
 void measure(std::size_t n, int pictures) {
-    TS::tessor_t engine;
-    auto frame = std::make_shared<TS::frame_t>();
-    auto scene = std::make_shared<TS::scene_t>();
-    frame->add_scene(scene);
-    engine.add_frame(frame);
-    const auto program = TS::shader_prog_t::create_default();
-    std::vector<std::shared_ptr<TS::buffer_t>> buffers;
-    for (std::size_t i = 0; i < n; ++i) {
-        buffers.push_back(std::make_shared<TS::buffer_t>(triangle(i), glm::vec3(1.0f, 0.5f, 0.25f)));
-        auto object = std::make_shared<TS::object_t>(buffers.back(), program);
-        object->set_drawing_style(TS::object_t::DS_triangles);
-        scene->add_object(object);
-    }
-    engine.resize(surface_size, surface_size);
+    bench::triangle_scene built(n);
+    TS::tessor_t& engine = built.engine;
+    const auto& scene = built.scene;
+    const auto& program = built.program;
+    const auto& buffers = built.buffers;
 
     // Everything the direct loop needs, as plain GL names and values.
     std::vector<raw_object> raw;

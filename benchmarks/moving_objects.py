@@ -26,27 +26,15 @@ It builds what it needs first (build/bench, a Release build of the module and
 the C++ baseline), then prints the table and every ratio beside its target.
 """
 
-import argparse
 import json
 import os
 import statistics
-import subprocess
 import sys
 
-from draw_objects import (BUILD, DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, QUIET_ENV, ROOT, SURFACE,
-                          TRIANGLE_COLOR, median_ns_per_object, triangle)
+from draw_objects import (BUILD, DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, ROOT, SURFACE, TRIANGLE_COLOR, build,
+                          median_ns_per_object, parse_arguments, run_baseline, run_worker, triangle)
 
 KINDS = ["batch", "per object", "callbacks", "moderngl"]
-
-
-def build():
-    import pybind11
-
-    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
-                        "-Dpybind11_DIR=" + pybind11.get_cmake_dir()], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", BUILD, "tspy", "moving_objects_baseline"], check=True, stdout=subprocess.DEVNULL)
 
 
 class Motion:
@@ -167,44 +155,26 @@ def worker(kind, n, pictures):
     print(json.dumps({"ns": figure, "drawn": drawn}))
 
 
-def run_worker(kind, n, pictures):
-    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--worker", kind, str(n), str(pictures)],
-                         check=True, capture_output=True, text=True, env=QUIET_ENV).stdout
-    return json.loads(out.splitlines()[-1])
-
-
-def run_baseline(n, pictures):
-    executable = os.path.join(BUILD, "benchmarks", "moving_objects_baseline")
-    out = subprocess.run([executable, str(pictures), str(n)], check=True, capture_output=True, text=True,
-                         env=QUIET_ENV).stdout
-    return json.loads(out.splitlines()[-1])
-
-
 def main(argv=None):
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--pictures", type=int, default=40, help="pictures timed per process")
-    parser.add_argument("--rounds", type=int, default=3, help="processes per figure, run round-robin")
-    parser.add_argument("--sizes", default="1000,10000", help="object counts, comma-separated")
-    parser.add_argument("--worker", nargs=3, metavar=("KIND", "N", "PICTURES"), help=argparse.SUPPRESS)
-    args = parser.parse_args(argv)
+    args = parse_arguments(__doc__.splitlines()[0], argv)
     if args.worker:
         worker(args.worker[0], int(args.worker[1]), int(args.worker[2]))
         return
     sizes = [int(s) for s in args.sizes.split(",")]
 
     print("building build/bench ...", file=sys.stderr, flush=True)
-    build()
+    build("moving_objects_baseline")
     columns = KINDS + ["baseline", "engine C++"]
     figures = {(n, k): [] for n in sizes for k in columns}
     drawn = {}
     for round_number in range(args.rounds):
         print(f"round {round_number + 1} of {args.rounds} ...", file=sys.stderr, flush=True)
         for n in sizes:
-            row = run_baseline(n, args.pictures)
+            row = run_baseline(n, args.pictures, "moving_objects_baseline")
             figures[(n, "baseline")].append(row["baseline_ns"])
             figures[(n, "engine C++")].append(row["engine_cpp_ns"])
             for kind in KINDS:
-                result = run_worker(kind, n, args.pictures)
+                result = run_worker(kind, n, args.pictures, __file__)
                 figures[(n, kind)].append(result["ns"])
                 drawn.setdefault((n, kind), set()).add(result["drawn"])
 

@@ -30,6 +30,7 @@
 #include <glm/vec3.hpp>
 
 #include "benchmarks/bench_common.h"
+#include "benchmarks/bench_scene.h"
 #include "engine/buffer.h"
 #include "engine/camera.h"
 #include "engine/frame.h"
@@ -40,15 +41,7 @@
 
 namespace {
 
-constexpr int surface_size = 16;
-
-// The triangles of benchmarks/moving_objects.py: a grid of them in front of the
-// scene's default camera.
-std::vector<glm::vec3> triangle(std::size_t i) {
-    const float x = -0.5f + 0.1f * static_cast<float>(i % 11);
-    const float y = -0.5f + 0.1f * static_cast<float>((i / 11) % 11);
-    return {glm::vec3(x, y, 1.0f), glm::vec3(x + 0.05f, y, 1.0f), glm::vec3(x, y + 0.05f, 1.0f)};
-}
+using bench::surface_size;
 
 // Picture t moves object i by 0.05 (sin, cos) of 0.3 t + 0.001 i.
 void move(std::vector<glm::mat4>& models, int picture) {
@@ -60,20 +53,11 @@ void move(std::vector<glm::mat4>& models, int picture) {
 }
 
 void measure(std::size_t n, int pictures) {
-    TS::tessor_t engine;
-    auto frame = std::make_shared<TS::frame_t>();
-    auto scene = std::make_shared<TS::scene_t>();
-    frame->add_scene(scene);
-    engine.add_frame(frame);
-    const auto program = TS::shader_prog_t::create_default();
-    std::vector<std::shared_ptr<TS::buffer_t>> buffers;
-    for (std::size_t i = 0; i < n; ++i) {
-        buffers.push_back(std::make_shared<TS::buffer_t>(triangle(i), glm::vec3(1.0f, 0.5f, 0.25f)));
-        auto object = std::make_shared<TS::object_t>(buffers.back(), program);
-        object->set_drawing_style(TS::object_t::DS_triangles);
-        scene->add_object(object);
-    }
-    engine.resize(surface_size, surface_size);
+    bench::triangle_scene built(n);
+    TS::tessor_t& engine = built.engine;
+    const auto& scene = built.scene;
+    const auto& program = built.program;
+    const auto& buffers = built.buffers;
 
     // Vertex arrays of the loop's own over the engine's vertex buffers, their
     // layout recorded once, as a GL program of its own would keep them.
