@@ -253,9 +253,6 @@ set_arg_kind classify_set_arg(PyObject* src, bool first_overload) {
     return kind;
 }
 
-namespace {
-}  // namespace
-
 void bind_shader_prog(py::module_& m) {
     using TS::shader_prog_t;
     using TS::shader_t;
