@@ -90,9 +90,10 @@ def tool_env(env=None):
 
 def python_env(env=None):
     """The environment of a child interpreter: this one's (sanitized when this
-    one is), with the repository first on the import path, updated by `env`."""
+    one is), with the repository and the test helpers first on the import path,
+    updated by `env`."""
     full_env = dict(os.environ)
-    full_env["PYTHONPATH"] = ROOT + os.pathsep + full_env.get("PYTHONPATH", "")
+    full_env["PYTHONPATH"] = os.pathsep.join([ROOT, HERE, full_env.get("PYTHONPATH", "")])
     if env:
         full_env.update(env)
     return full_env
@@ -105,8 +106,11 @@ def run_python(code, timeout=120, env=None):
                           timeout=timeout, env=python_env(env))
 
 
+PROGRAMS = os.path.join(HERE, "programs")
+
+
 def run_program(name, *args, timeout=120, env=None):
-    """Runs the program tests/python/`name`.py with `args` in a fresh
-    interpreter, as run_python does for code; returns the completed process."""
-    return subprocess.run([sys.executable, os.path.join(HERE, name + ".py"), *map(str, args)],
+    """Runs the child program tests/python/programs/`name`.py with `args` in a
+    fresh interpreter, as run_python does for code; returns the completed process."""
+    return subprocess.run([sys.executable, os.path.join(PROGRAMS, name + ".py"), *map(str, args)],
                           capture_output=True, text=True, timeout=timeout, env=python_env(env))

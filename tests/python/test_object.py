@@ -314,10 +314,10 @@ def test_unbounded_self_drawing_ends_in_recursion_error_not_a_crash():
 def test_callback_changing_bindings_leaves_the_draw_its_own():
     # An indexed draw after the callback must still read its own indices with
     # its own program, whatever the callback bound.
-    from callback_bindings_child import ACTIONS
+    from programs.callback_bindings import ACTIONS
     from helpers import run_program
 
-    result = run_program("callback_bindings_child")
+    result = run_program("callback_bindings")
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [f"{name}: (255, 0, 0) 0 0" for name in ACTIONS]
 

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from helpers import ROOT  # noqa: E402
+from helpers import PROGRAMS, ROOT  # noqa: E402
 from test_window_glfw import display, expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402,F401
 import tessor.demo_scene as demo_scene  # noqa: E402
 from render_helpers import rgb8  # noqa: E402
@@ -31,7 +31,7 @@ def qt_env(display):
 def run_driver(display, action, tmp_path):
     """The driver's report, and the picture the widget showed at the end."""
     path = tmp_path / f"{action}.png"
-    result = subprocess.run([sys.executable, os.path.join(ROOT, "tests", "python", "qt_driver.py"), action,
+    result = subprocess.run([sys.executable, os.path.join(PROGRAMS, "qt_driver.py"), action,
                              str(path)], capture_output=True, text=True, timeout=300, env=qt_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
     return json.loads(result.stdout.splitlines()[-1]), np.asarray(Image.open(path).convert("RGB")).astype(int)

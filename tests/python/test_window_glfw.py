@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from helpers import ROOT, python_env, tool_env
+from helpers import PROGRAMS, ROOT, python_env, tool_env
 from demo_checks import DEMO_CAMERA, mismatches
 
 EXAMPLE = os.path.join(ROOT, "examples", "window_glfw.py")
@@ -49,7 +49,7 @@ def x_env(display):
 
 
 def run_driver(display, name):
-    result = subprocess.run([sys.executable, os.path.join(ROOT, "tests", "python", "window_driver.py"), name],
+    result = subprocess.run([sys.executable, os.path.join(PROGRAMS, "window_driver.py"), name],
                             capture_output=True, text=True, timeout=300, env=x_env(display), cwd=ROOT)
     assert result.returncode == 0, result.stdout + result.stderr
     return json.loads(result.stdout.splitlines()[-1])
