@@ -150,43 +150,6 @@ void buffer_t::release() noexcept {
     has_index_buffer = false;
 }
 
-buffer_t::buffer_t(buffer_t&& other) noexcept
-    : vbo(std::exchange(other.vbo, 0)),
-      vao(std::exchange(other.vao, 0)),
-      vertex_count(std::exchange(other.vertex_count, 0)),
-      ibo(std::exchange(other.ibo, 0)),
-      index_count(std::exchange(other.index_count, 0)),
-      has_index_buffer(std::exchange(other.has_index_buffer, false)),
-      attribs(std::move(other.attribs)),
-      stride(std::exchange(other.stride, 0)),
-      owner(std::move(other.owner)),
-      vao_context(std::move(other.vao_context)),
-      other_vertex_arrays(std::move(other.other_vertex_arrays)),
-      recorded_layout_version(std::exchange(other.recorded_layout_version, 0)) {
-    // Copies of draw data name the GL objects that have just changed hands.
-    note_vertex_array_change();
-}
-
-buffer_t& buffer_t::operator=(buffer_t&& other) noexcept {
-    if (this != &other) {
-        release();
-        vbo = std::exchange(other.vbo, 0);
-        vao = std::exchange(other.vao, 0);
-        vertex_count = std::exchange(other.vertex_count, 0);
-        ibo = std::exchange(other.ibo, 0);
-        index_count = std::exchange(other.index_count, 0);
-        has_index_buffer = std::exchange(other.has_index_buffer, false);
-        attribs = std::move(other.attribs);
-        stride = std::exchange(other.stride, 0);
-        owner = std::move(other.owner);
-        vao_context = std::move(other.vao_context);
-        other_vertex_arrays = std::move(other.other_vertex_arrays);
-        recorded_layout_version = std::exchange(other.recorded_layout_version, 0);
-        note_vertex_array_change();
-    }
-    return *this;
-}
-
 void buffer_t::add_index_buffer(const std::vector<unsigned int>& indices) {
     add_index_buffer(indices.data(), indices.size());
 }

@@ -15,7 +15,8 @@ namespace TS {
 
 // The GPU copy of one mesh: a vertex array, one vertex buffer of interleaved
 // float records (position at location 0, colour at 3, vector at 6) and, once
-// added, an element buffer of 32-bit indices. Move-only; owns its GL names.
+// added, an element buffer of 32-bit indices. Held through shared handles and
+// never copied or moved, so its GL names have exactly one owner.
 class buffer_t {
 public:
     struct vertex_attrib_t {
@@ -46,8 +47,6 @@ public:
     ~buffer_t();
     buffer_t(const buffer_t&) = delete;
     buffer_t& operator=(const buffer_t&) = delete;
-    buffer_t(buffer_t&& other) noexcept;
-    buffer_t& operator=(buffer_t&& other) noexcept;
 
     // Both refuse (std::invalid_argument, nothing uploaded) an index at or past
     // the vertex count, which would make the driver read outside the vertex buffer.

@@ -338,6 +338,14 @@ checked_draw_t::~checked_draw_t() {
     detail::draw_group = previous_group;
 }
 
+void require_current_context() {
+    require_gl();
+    // Null without a current context, through any GL dispatcher.
+    if (glGetString(GL_VERSION) == nullptr) throw_gl_not_loaded();
+    // Names let go elsewhere wait for the engine's next work in their context.
+    flush_gl_queue(current_gl_context().get());
+}
+
 void require_own_context(const gl_group_t* owner, const char* what) {
     if (owner == nullptr) return;
     const gl_group_ref current = current_gl_group();

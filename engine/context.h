@@ -65,6 +65,14 @@ void* current_context_handle() noexcept;
 // now on, objects made in either before included.
 void declare_shared_contexts(void* first, void* second);
 
+// require_gl(), and a context current on the calling thread. Creating a GL object
+// checks this: without a context the GL dispatcher's no-op stubs hand out name 0,
+// and the object would live on with nothing behind it (or, for a replaced index
+// buffer, drop the one it had without deleting it). Draws and uploads do not pay
+// for the check: on such a thread they do nothing. Empties the current group's
+// deletion queue.
+void require_current_context();
+
 // Throws std::runtime_error naming `what` when `owner` is not the current group:
 // the work would act on the current group's object of the same name instead.
 // With no context current it lets the work go ahead, which does nothing there.

@@ -2,20 +2,19 @@
 
 #include <GL/glew.h>
 
-#include "engine/context.h"
 #include "engine/shader_program_exception.h"
 
 namespace TS {
 
 namespace detail {
 bool gl_entry_points_loaded = false;
-
-void throw_gl_not_loaded() { throw shader_program_exception_t(gl_not_loaded_message); }
 }  // namespace detail
 
-const char* const gl_not_loaded_message =
-    "OpenGL is not available: a current OpenGL context is needed, and an Engine must be "
-    "constructed while it is current";
+void throw_gl_not_loaded() {
+    throw shader_program_exception_t(
+        "OpenGL is not available: a current OpenGL context is needed, and an Engine must be "
+        "constructed while it is current");
+}
 
 namespace {
 
@@ -82,32 +81,6 @@ bool load_gl_entry_points() {
     const bool loaded = context_current && required_entry_points_present();
     if (loaded) detail::gl_entry_points_loaded = true;
     return loaded;
-}
-
-void require_current_context() {
-    require_gl();
-    // Null without a current context, through any GL dispatcher.
-    if (glGetString(GL_VERSION) == nullptr) detail::throw_gl_not_loaded();
-    // Names let go elsewhere wait for the engine's next work in their context.
-    flush_gl_queue(current_gl_context().get());
-}
-
-int shader_status(unsigned int shader, unsigned int pname) {
-    GLint status = 0;
-    if (glGetObjectParameterivARB != nullptr)
-        glGetObjectParameterivARB(shader, pname, &status);
-    else
-        glGetShaderiv(shader, pname, &status);
-    return status;
-}
-
-int program_status(unsigned int program, unsigned int pname) {
-    GLint status = 0;
-    if (glGetObjectParameterivARB != nullptr)
-        glGetObjectParameterivARB(program, pname, &status);
-    else
-        glGetProgramiv(program, pname, &status);
-    return status;
 }
 
 }  // namespace TS

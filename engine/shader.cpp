@@ -1,13 +1,25 @@
 #include "engine/shader.h"
 
-#include <utility>
-
 #include <GL/glew.h>
 
-#include "engine/gl_loader.h"
+#include "engine/context.h"
 #include "engine/shader_program_exception.h"
 
 namespace TS {
+
+namespace {
+
+// Through GL_ARB_shader_objects when the driver offers it, the core query otherwise.
+GLint compile_status(GLuint shader) {
+    GLint status = 0;
+    if (glGetObjectParameterivARB != nullptr)
+        glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
+    else
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    return status;
+}
+
+}  // namespace
 
 unsigned int shader_t::gl_kind(shader_type_t type) {
     switch (type) {
@@ -25,7 +37,7 @@ shader_t::shader_t(const std::string& source, shader_type_t type) {
     const GLchar* text = source.c_str();
     glShaderSource(id, 1, &text, nullptr);
     glCompileShader(id);
-    if (shader_status(id, GL_OBJECT_COMPILE_STATUS_ARB) != 0) {
+    if (compile_status(id) != 0) {
         shader_id = id;
         return;
     }
@@ -37,17 +49,5 @@ shader_t::shader_t(const std::string& source, shader_type_t type) {
 }
 
 shader_t::~shader_t() { release_gl_name(owner, gl_name_kind_t::shader, shader_id); }
-
-shader_t::shader_t(shader_t&& other) noexcept
-    : shader_id(std::exchange(other.shader_id, 0)), owner(std::move(other.owner)) {}
-
-shader_t& shader_t::operator=(shader_t&& other) noexcept {
-    if (this != &other) {
-        release_gl_name(owner, gl_name_kind_t::shader, shader_id);
-        shader_id = std::exchange(other.shader_id, 0);
-        owner = std::move(other.owner);
-    }
-    return *this;
-}
 
 }  // namespace TS

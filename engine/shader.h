@@ -8,7 +8,8 @@
 
 namespace TS {
 
-// One compiled GLSL stage. Exists only compiled; move-only; owns its GL name.
+// One compiled GLSL stage. Exists only compiled; held through shared handles and
+// never copied or moved, so its GL name has exactly one owner.
 class shader_t {
 public:
     enum shader_type_t : std::uint32_t { VERTEX = 1, FRAGMENT = 2, GEOMETRY = 3 };
@@ -20,8 +21,6 @@ public:
     ~shader_t();
     shader_t(const shader_t&) = delete;
     shader_t& operator=(const shader_t&) = delete;
-    shader_t(shader_t&& other) noexcept;
-    shader_t& operator=(shader_t&& other) noexcept;
 
     unsigned int id() const { return shader_id; }
     // The share group its GL name belongs to.

@@ -7,11 +7,26 @@
 
 #include <GL/glew.h>
 
+#include "engine/context.h"
 #include "engine/gl_loader.h"
 #include "engine/shader.h"
 #include "engine/shader_program_exception.h"
 
 namespace TS {
+
+namespace {
+
+// Through GL_ARB_shader_objects when the driver offers it, the core query otherwise.
+GLint link_status(GLuint program) {
+    GLint status = 0;
+    if (glGetObjectParameterivARB != nullptr)
+        glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
+    else
+        glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return status;
+}
+
+}  // namespace
 
 const char* const shader_prog_t::default_vertex_source =
     "#version 420\n"
@@ -59,7 +74,7 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
     for_each_distinct_shader([this](unsigned int shader) { glAttachShader(program_id, shader); });
     glLinkProgram(program_id);
     try {
-        if (program_status(program_id, GL_OBJECT_LINK_STATUS_ARB) == 0) {
+        if (link_status(program_id) == 0) {
             GLchar log[1000] = {};
             glGetProgramInfoLog(program_id, 1000, nullptr, log);
             throw shader_program_exception_t(std::string("Error linked shader programm. Info: [") + log + "]");
@@ -94,10 +109,15 @@ void shader_prog_t::discover_uniforms() {
         const GLint location = glGetUniformLocation(program_id, name_buffer.data());
         // Without a location a uniform is a block member (found with its block
         // below) or something nothing can be uploaded through, such as an atomic counter.
-        if (location != -1)
-            uniform_table[names[index]] =
-                std::make_shared<uniform_variable_t>(names[index], location, 0u, 0u, 0u, types[index], program_id,
-                                                     size);
+        if (location != -1) {
+            uniform_variable_t::description_t plain;
+            plain.name = names[index];
+            plain.type = types[index];
+            plain.program = program_id;
+            plain.location = location;
+            plain.size = size;
+            uniform_table[names[index]] = std::make_shared<uniform_variable_t>(std::move(plain));
+        }
     }
 
     // Blocks are taken from the driver's own list rather than paired with the
@@ -134,10 +154,14 @@ void shader_prog_t::discover_uniforms() {
             throw shader_program_exception_t("Impossible to determine the position of the parameters: " +
                                              (first < names.size() ? names[first] : name));
 
-        GLuint buffer = 0;
-        glGenBuffers(1, &buffer);
-        uniform_table[name] =
-            std::make_shared<uniform_variable_t>(name, -1, buffer, block_index, block_index, type, program_id);
+        uniform_variable_t::description_t block_variable;
+        block_variable.name = name;
+        block_variable.type = type;
+        block_variable.program = program_id;
+        block_variable.block_index = block_index;
+        block_variable.binding = block_index;
+        glGenBuffers(1, &block_variable.buffer);
+        uniform_table[name] = std::make_shared<uniform_variable_t>(std::move(block_variable));
     }
 }
 
@@ -157,14 +181,6 @@ void shader_prog_t::release() noexcept {
 }
 
 shader_prog_t::~shader_prog_t() { release(); }
-
-shader_prog_t::shader_prog_t(shader_prog_t&& other) noexcept
-    : program_id(std::exchange(other.program_id, 0)),
-      vertex_shader(std::move(other.vertex_shader)),
-      fragment_shader(std::move(other.fragment_shader)),
-      geometry_shader(std::move(other.geometry_shader)),
-      uniform_table(std::move(other.uniform_table)),
-      owner(std::move(other.owner)) {}
 
 void shader_prog_t::bind() const {
     require_gl();

@@ -10,7 +10,8 @@
 namespace TS {
 
 // A linked GL program built from up to three shaders, with a table of every
-// active uniform and uniform block by name. Exists only linked; move-only.
+// active uniform and uniform block by name. Exists only linked; held through
+// shared handles and never copied or moved.
 class shader_prog_t {
 public:
     class uniform_variable_t;
@@ -24,8 +25,6 @@ public:
     ~shader_prog_t();
     shader_prog_t(const shader_prog_t&) = delete;
     shader_prog_t& operator=(const shader_prog_t&) = delete;
-    shader_prog_t(shader_prog_t&& other) noexcept;
-    shader_prog_t& operator=(shader_prog_t&& other) noexcept = delete;
 
     void bind() const;
     void unbind() const;

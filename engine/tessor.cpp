@@ -18,7 +18,7 @@ const std::string version_text = TESSOR_VERSION;
 }
 
 tessor_t::tessor_t() : frames() {
-    if (!load_gl_entry_points()) throw shader_program_exception_t(gl_not_loaded_message);
+    if (!load_gl_entry_points()) throw_gl_not_loaded();
 }
 
 void tessor_t::resize(unsigned int width, unsigned int height) {

@@ -13,32 +13,19 @@ namespace TS {
 
 using uniform_variable_t = shader_prog_t::uniform_variable_t;
 
-uniform_variable_t::uniform_variable_t(std::string name, int location, unsigned int buffer, unsigned int block_index,
-                                       unsigned int binding, unsigned int type, unsigned int program, int size)
-    : var_name(std::move(name)),
-      var_location(location),
-      var_buffer(buffer),
-      var_block_index(block_index),
-      var_binding(binding),
-      var_type(type),
+uniform_variable_t::uniform_variable_t(description_t description)
+    : var_name(std::move(description.name)),
+      var_location(description.location),
+      var_buffer(description.buffer),
+      var_block_index(description.block_index),
+      var_binding(description.binding),
+      var_type(description.type),
       var_enabled(true),
-      var_program(program),
-      var_size(size),
+      var_program(description.program),
+      var_size(description.size),
       owner(current_gl_group()) {}
 
 uniform_variable_t::~uniform_variable_t() { release_gl_name(owner, gl_name_kind_t::buffer, var_buffer); }
-
-uniform_variable_t::uniform_variable_t(uniform_variable_t&& other) noexcept
-    : var_name(std::move(other.var_name)),
-      var_location(other.var_location),
-      var_buffer(std::exchange(other.var_buffer, 0)),
-      var_block_index(other.var_block_index),
-      var_binding(other.var_binding),
-      var_type(other.var_type),
-      var_enabled(other.var_enabled),
-      var_program(other.var_program),
-      var_size(other.var_size),
-      owner(std::move(other.owner)) {}
 
 bool uniform_variable_t::check(bool type_matches) const {
     if (!var_enabled) return false;

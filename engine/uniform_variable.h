@@ -17,17 +17,29 @@ namespace TS {
 
 // One uniform of a linked program (a plain variable, with a location) or one of
 // its uniform blocks (location -1, with a buffer of its own). Created only by the
-// program's discovery; move-only; a block variable owns and deletes its buffer.
+// program's discovery and held through shared handles, never copied or moved; a
+// block variable owns and deletes its buffer.
 class shader_prog_t::uniform_variable_t {
 public:
-    // `size` is the number of elements of an array uniform, 1 for any other.
-    uniform_variable_t(std::string name, int location, unsigned int buffer, unsigned int block_index,
-                       unsigned int binding, unsigned int type, unsigned int program, int size = 1);
+    // What discovery found out about one uniform or uniform block. A plain
+    // variable has a location and no buffer; a block variable has location -1
+    // and the buffer discovery made for it.
+    struct description_t {
+        std::string name;
+        unsigned int type = 0;
+        unsigned int program = 0;
+        int location = -1;
+        // Elements of an array uniform, 1 for any other.
+        int size = 1;
+        unsigned int buffer = 0;
+        unsigned int block_index = 0;
+        unsigned int binding = 0;
+    };
+
+    explicit uniform_variable_t(description_t description);
     ~uniform_variable_t();
     uniform_variable_t(const uniform_variable_t&) = delete;
     uniform_variable_t& operator=(const uniform_variable_t&) = delete;
-    uniform_variable_t(uniform_variable_t&& other) noexcept;
-    uniform_variable_t& operator=(uniform_variable_t&& other) noexcept = delete;
 
     // Value uploads: check enabled, then type, then location; act on the current program.
     void set(const glm::mat2& value);
