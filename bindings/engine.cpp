@@ -4,8 +4,8 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings/bindings.h"
-#include "bindings/contexts.h"
 #include "bindings/cycles.h"
+#include "engine/context.h"
 #include "engine/frame.h"
 #include "engine/tessor.h"
 
@@ -41,7 +41,7 @@ void bind_engine(py::module_& m) {
     cls
         .def(py::init<>())
         .def("resize", &TS::tessor_t::resize, "Resize render window", py::arg("width"), py::arg("height"))
-        .def("redraw", &draw_entry<TS::tessor_t, &TS::tessor_t::redraw>, "Draw frame")
+        .def("redraw", &TS::tessor_t::redraw, "Draw frame")
         .def(
             "add_frame",
             [](TS::tessor_t& engine, const std::shared_ptr<TS::frame_t>& frame) {

@@ -3,7 +3,6 @@
 #include <pybind11/pybind11.h>
 
 #include "bindings/bindings.h"
-#include "bindings/contexts.h"
 #include "bindings/cycles.h"
 #include "engine/frame.h"
 #include "engine/scene.h"
@@ -17,7 +16,7 @@ void bind_frame(py::module_& m) {
         .def(py::init<>())
         .def("set_background_color", &TS::frame_t::set_background_color, "Set background color",
              py::arg("background color"))
-        .def("draw", &draw_entry<TS::frame_t, &TS::frame_t::draw>, "Draw frame")
+        .def("draw", &TS::frame_t::draw, "Draw frame")
         .def("resize", &TS::frame_t::resize, "Resize frame", py::arg("width"), py::arg("height"))
         .def("enable_depth_test", &TS::frame_t::enable_depth_test, "Enable depth test for frame. Default: true",
              py::arg("is_enable"))

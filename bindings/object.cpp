@@ -4,7 +4,6 @@
 
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
-#include "bindings/contexts.h"
 #include "bindings/conversions.h"
 #include "bindings/cycles.h"
 #include "engine/buffer.h"
@@ -29,7 +28,7 @@ void bind_object(py::module_& m) {
             if (!shader_prog) throw py::type_error("Object() needs a ShaderProg, not None");
             return std::make_shared<object_t>(buffer, shader_prog);
         }))
-        .def("draw", &draw_entry<object_t, &object_t::draw>, "Draw object")
+        .def("draw", &object_t::draw, "Draw object")
         // Setter before getter: overloads are tried, and listed in the docstring, in this order.
         .def("set_uniforms_callback", &object_t::set_uniforms_callback, "Set callback for uniform definition",
              py::arg("uniform_callback"))

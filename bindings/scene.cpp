@@ -6,7 +6,6 @@
 
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
-#include "bindings/contexts.h"
 #include "bindings/cycles.h"
 #include "engine/camera.h"
 #include "engine/object.h"
@@ -27,7 +26,7 @@ void bind_scene(py::module_& m) {
                 mirror_holder_edge(scene, *object);
             },
             "Add object to scene", py::arg("object"))
-        .def("draw", &draw_entry<TS::scene_t, &TS::scene_t::draw>, "Draw scene")
+        .def("draw", &TS::scene_t::draw, "Draw scene")
         .def(
             "set_camera",
             [](TS::scene_t& scene, const std::shared_ptr<TS::camera_t>& camera) {

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "engine/camera.h"
+#include "engine/draw_entry.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
 #include "engine/scene.h"
@@ -12,6 +13,7 @@
 namespace TS {
 
 void frame_t::draw() {
+    const checked_draw_t checked(enter_draw(*this));
     gl_state_t& gl = begin_draw();
     draw_with(gl);
     gl.unbind_all();

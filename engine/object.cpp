@@ -7,6 +7,7 @@
 
 #include "engine/buffer.h"
 #include "engine/context.h"
+#include "engine/draw_entry.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
 #include "engine/shader_prog.h"
@@ -41,6 +42,7 @@ object_t::object_t(const std::shared_ptr<buffer_t>& buffer, const std::shared_pt
 object_t::~object_t() = default;
 
 void object_t::draw() {
+    const checked_draw_t checked(enter_draw(*this));
     require_gl();
     gl_state_t& gl = begin_draw();
     draw_with(gl);

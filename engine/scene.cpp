@@ -13,6 +13,7 @@
 
 #include "engine/buffer.h"
 #include "engine/camera.h"
+#include "engine/draw_entry.h"
 #include "engine/gl_state.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
@@ -67,6 +68,7 @@ void scene_t::upload_mvp(const shader_prog_t& shader_prog, const object_t* objec
 }
 
 void scene_t::draw() {
+    const checked_draw_t checked(enter_draw(*this));
     gl_state_t& gl = begin_draw();
     draw_with(gl);
     gl.unbind_all();

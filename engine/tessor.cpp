@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "engine/draw_entry.h"
 #include "engine/frame.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
@@ -26,6 +27,7 @@ void tessor_t::resize(unsigned int width, unsigned int height) {
 }
 
 void tessor_t::redraw() {
+    const checked_draw_t checked(enter_draw(*this));
     gl_state_t& gl = begin_draw();
     // By index: a callback may add frames while they draw (see scene_t::draw_with).
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->draw_with(gl);
