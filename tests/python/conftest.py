@@ -1,15 +1,19 @@
 """Shared fixtures: one real headless OpenGL 4.5 context (Mesa llvmpipe through
 EGL) and one Engine for the whole session, with the GL error state checked
-after every test that uses them."""
+after every test that uses them; and an X server (Xvfb) for the tests that
+open windows."""
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 
 os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
 
 import pytest  # noqa: E402
 
-from helpers import ROOT, SURFACE_SIZE  # noqa: E402
+from helpers import ROOT, SURFACE_SIZE, tool_env  # noqa: E402
 
 if ROOT not in sys.path:
     sys.path.insert(0, ROOT)
@@ -60,3 +64,29 @@ def gl(request, engine, gl_context):
     errors = _drain_gl_errors(GL)
     if request.node.get_closest_marker("gl_error_expected") is None:
         assert errors == [], f"GL errors left behind: {errors}"
+
+
+@pytest.fixture(scope="module")
+def display():
+    """The name of an X display served by an Xvfb started for one test module.
+    Children reach it through helpers.x_env(display)."""
+    xvfb = shutil.which("Xvfb")
+    assert xvfb, "Xvfb is missing: run scripts/setup.sh"
+    read_end, write_end = os.pipe()
+    # The server's messages go to a file, not a pipe: nobody reads them while
+    # the tests run, and a full pipe would stall the server.
+    with tempfile.TemporaryFile() as messages:
+        server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=messages,
+                                  env=tool_env())
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()  # written once the server accepts clients
+        if not number.isdigit():
+            server.kill()
+            server.wait(timeout=30)
+            messages.seek(0)
+            pytest.fail("Xvfb could not start: " + messages.read().decode(errors="replace")[-500:])
+        yield ":" + number
+        server.terminate()
+        server.wait(timeout=30)

@@ -91,12 +91,26 @@ def tool_env(env=None):
 def python_env(env=None):
     """The environment of a child interpreter: this one's (sanitized when this
     one is), with the repository and the test helpers first on the import path,
-    updated by `env`."""
+    updated by `env`, where None takes a variable out."""
     full_env = dict(os.environ)
     full_env["PYTHONPATH"] = os.pathsep.join([ROOT, HERE, full_env.get("PYTHONPATH", "")])
     if env:
         full_env.update(env)
-    return full_env
+    return {key: value for key, value in full_env.items() if value is not None}
+
+
+EXAMPLES = os.path.join(ROOT, "examples")
+
+
+def x_env(display, env=None):
+    """What python_env needs to give a child interpreter that opens windows on
+    the X server at `display` (None: no display at all): GLX contexts, as glfw,
+    SDL and Qt make them on X, no Wayland to prefer over X, and the examples
+    importable; updated by `env`."""
+    x = {"DISPLAY": display, "WAYLAND_DISPLAY": None, "PYOPENGL_PLATFORM": "glx",
+         "PYTHONPATH": os.pathsep.join([ROOT, EXAMPLES, HERE, os.environ.get("PYTHONPATH", "")])}
+    x.update(env or {})
+    return x
 
 
 def run_python(code, timeout=120, env=None):
@@ -109,8 +123,10 @@ def run_python(code, timeout=120, env=None):
 PROGRAMS = os.path.join(HERE, "programs")
 
 
-def run_program(name, *args, timeout=120, env=None):
+def run_program(name, *args, timeout=120, env=None, cwd=None):
     """Runs the child program tests/python/programs/`name`.py with `args` in a
-    fresh interpreter, as run_python does for code; returns the completed process."""
+    fresh interpreter (so a crash shows as a failure, not as a dead test run),
+    in the environment python_env(`env`) and the directory `cwd`; returns the
+    completed process."""
     return subprocess.run([sys.executable, os.path.join(PROGRAMS, name + ".py"), *map(str, args)],
-                          capture_output=True, text=True, timeout=timeout, env=python_env(env))
+                          capture_output=True, text=True, timeout=timeout, env=python_env(env), cwd=cwd)

@@ -11,7 +11,6 @@ from PIL import Image
 
 from helpers import ROOT
 from docs_snippets import all_snippets, snippet
-from test_window_glfw import display  # noqa: F401  (the Xvfb server fixture)
 
 SNIPPETS = all_snippets()
 

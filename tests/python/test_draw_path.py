@@ -3,13 +3,14 @@ same objects draw one at a time through Object.draw(), whatever the uniforms
 callbacks do to the GL state meanwhile; what a host changes between draws does
 not reach the next one; a failing callback leaves its object's bindings."""
 
+import json
 import random
 
 import numpy as np
 import pytest
 import tspy
 
-from helpers import get_int, program_name, read_pixels
+from helpers import get_int, program_name, read_pixels, run_program
 from gl_probe import buffer_names
 from render_helpers import COLOR_FRAGMENT, DS, V, clip_space_program
 
@@ -178,93 +179,11 @@ def test_random_graphs_draw_something(gl):
 
 # ---------------------------------------------------------------- what others do to the GL state
 
-# Run in a fresh interpreter: an element buffer missing from a vertex array would
-# make an indexed draw read indices from address 0, a crash rather than a failure.
-CHANGES_CHILD = """
-import json, os, sys
-os.environ["PYOPENGL_PLATFORM"] = "egl"
-sys.path.insert(0, {tests!r})
-from tessor import HeadlessContext
-context = HeadlessContext({size}, {size})
-import numpy as np
-import tspy
-from OpenGL import GL
-from helpers import read_pixels
-from test_draw_path import bindings
-
-V, DS = tspy.Vec3, tspy.Object.DrawingStyle
-engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
-engine.add_frame(frame)
-frame.add_scene(scene)
-shared = tspy.ShaderProg.create_default()
-
-
-def triangle(x, y, color, program, indexed):
-    buffer = tspy.Buffer([V(x, y, 1), V(x + 0.3, y, 1), V(x, y + 0.3, 1)], V(*color))
-    if indexed:
-        buffer.add_index_buffer([0, 1, 2])
-    obj = tspy.Object(buffer, program)
-    obj.set_drawing_style(DS.DS_triangles)
-    return obj, buffer
-
-
-first, _ = triangle(-0.35, -0.35, (1, 1, 1), shared, True)
-later = [triangle(-0.35, 0.05, (1, 0, 0), shared, True), triangle(0.05, 0.05, (0, 1, 0), shared, False),
-         triangle(0.05, -0.35, (0, 0, 1), tspy.ShaderProg.create_default(), True)]
-for obj, _ in [(first, None)] + later:
-    scene.add_object(obj)
-later_buffer = later[0][1]
-spare = tspy.Buffer([V(0, 0, 0)] * 3, V(1, 1, 0))
-spare_program = tspy.ShaderProg.create_default()
-host_vertex_array = GL.glGenVertexArrays(1)
-mvp = first.set_uniforms_callback()
-
-ACTIONS = {{
-    "binds another program": lambda: spare_program.bind(),
-    "binds another buffer": lambda: spare.bind(),
-    "binds and unbinds a later object's buffer": lambda: (later_buffer.bind(), later_buffer.unbind()),
-    "disables a later object's attribute arrays": lambda: (later_buffer.bind(), later_buffer.disable_vertex_attribs()),
-    "sets polygon mode to lines": lambda: GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_LINE),
-    "adds an index list to another buffer": lambda: spare.add_index_buffer([0, 1, 2]),
-    "binds a vertex array and a program of its own": lambda: (GL.glBindVertexArray(host_vertex_array),
-                                                              GL.glUseProgram(0)),
-    "unbinds the element buffer of what is bound": lambda: GL.glBindBuffer(GL.GL_ELEMENT_ARRAY_BUFFER, 0),
-}}
-
-
-def picture():
-    engine.redraw()
-    return read_pixels(GL)
-
-
-expected = picture()
-results = {{"colours": sorted({{tuple(int(c) for c in p) for p in expected.reshape(-1, 4)}})}}
-for name, action in ACTIONS.items():
-    # Inside the first object's callback, then between two pictures.
-    first.set_uniforms_callback(lambda prog: (mvp(prog), action()))
-    inside = [bool((picture() == expected).all()) for _ in range(2)]
-    first.set_uniforms_callback(mvp)
-    action()
-    between = bool((picture() == expected).all())
-    results[name] = [inside, between, bindings(GL)]
-    GL.glPolygonMode(GL.GL_FRONT_AND_BACK, GL.GL_FILL)
-print(json.dumps(results))
-"""
-
-CHANGES = ["binds another program", "binds another buffer", "binds and unbinds a later object's buffer",
-           "disables a later object's attribute arrays", "sets polygon mode to lines",
-           "adds an index list to another buffer", "binds a vertex array and a program of its own",
-           "unbinds the element buffer of what is bound"]
-
-
 @pytest.fixture(scope="module")
 def change_results():
-    import json
-    import os
-
-    from helpers import ROOT, SURFACE_SIZE, run_python
-
-    result = run_python(CHANGES_CHILD.format(tests=os.path.join(ROOT, "tests", "python"), size=SURFACE_SIZE))
+    # In a fresh interpreter: an element buffer missing from a vertex array would
+    # make an indexed draw read indices from address 0, a crash rather than a failure.
+    result = run_program("draw_path_changes")
     assert result.returncode == 0, result.stderr
     return json.loads(result.stdout.splitlines()[-1])
 
@@ -274,18 +193,26 @@ def test_the_unchanged_picture_shows_every_object(change_results):
         (0, 0, 0, 0), (0, 0, 255, 255), (0, 255, 0, 255), (255, 0, 0, 255), (255, 255, 255, 255)]
 
 
-@pytest.mark.parametrize("change", CHANGES)
-def test_state_changed_by_a_callback_or_the_host_does_not_reach_later_draws(change_results, change):
-    # The picture inside a callback (twice: the second redraw starts from what the
-    # first left behind) and after the host's change between pictures.
-    [inside, between, state_after] = change_results[change]
-    if change == "sets polygon mode to lines":
-        # The callback's own object draws in lines, as it asked; the others fill.
-        assert inside == [False, False]
-    else:
-        assert inside == [True, True]
-    assert between is True
-    assert state_after == UNBOUND
+@pytest.mark.parametrize("change, inside", [
+    pytest.param("binds another program", [True, True], id="binds another program"),
+    pytest.param("binds another buffer", [True, True], id="binds another buffer"),
+    pytest.param("binds and unbinds a later object's buffer", [True, True],
+                 id="binds and unbinds a later object's buffer"),
+    pytest.param("disables a later object's attribute arrays", [True, True],
+                 id="disables a later object's attribute arrays"),
+    # The callback's own object draws in lines, as it asked; the others fill.
+    pytest.param("sets polygon mode to lines", [False, False], id="sets polygon mode to lines"),
+    pytest.param("adds an index list to another buffer", [True, True], id="adds an index list to another buffer"),
+    pytest.param("binds a vertex array and a program of its own", [True, True],
+                 id="binds a vertex array and a program of its own"),
+    pytest.param("unbinds the element buffer of what is bound", [True, True],
+                 id="unbinds the element buffer of what is bound"),
+])
+def test_state_changed_by_a_callback_or_the_host_does_not_reach_later_draws(change_results, change, inside):
+    # Whether the picture matched inside a callback (twice: the second redraw
+    # starts from what the first left behind) and after the host's change
+    # between pictures, and what was bound afterwards.
+    assert change_results[change] == [inside, True, UNBOUND]
 
 
 # ---------------------------------------------------------------- a failing callback

@@ -2,6 +2,7 @@
 the ownership rules, observed on the real context."""
 
 import gc
+from typing import Dict, List, NamedTuple
 
 import pytest
 import tspy
@@ -190,31 +191,47 @@ def _cameras(graph):
     return [scene.get_camera() for scene in graph["scenes"]]
 
 
+class Layout(NamedTuple):
+    """Frames and scenes to resize, each named by its index. The resize is given
+    `frames`: one index twice is a frame given twice. One camera is shared by
+    the scenes in `camera_before` (given it before they are added to frames)
+    and in `camera_after` (given it after)."""
+    frames: List[int]
+    scenes_of: Dict[int, List[int]]  # the scenes added to each frame, in order
+    camera_before: List[int]
+    camera_after: List[int]
+    watched: List[int]  # scenes whose cameras the resize sizes
+
+
+NO_SCENES = Layout(frames=[0], scenes_of={}, camera_before=[], camera_after=[], watched=[])
+SCENE_ADDED_TWICE = Layout(frames=[0], scenes_of={0: [0, 0]}, camera_before=[], camera_after=[], watched=[0])
+FRAME_ADDED_TWICE = Layout(frames=[0, 0], scenes_of={0: [0]}, camera_before=[], camera_after=[], watched=[0])
+# Two frames, a scene in both, and a camera shared with a third scene.
+TWO_FRAMES = Layout(frames=[0, 1], scenes_of={0: [0, 1], 1: [1, 2]}, camera_before=[2], camera_after=[0],
+                    watched=[0, 1, 2])
+
+
 def _graph(layout):
-    """Frames and scenes in one of a few arrangements; returns what a test needs to look at."""
+    """The frames and scenes of `layout`; returns what a test needs to look at."""
     shared_camera = tspy.Camera()
-    scenes = [tspy.Scene(), tspy.Scene(), tspy.Scene()]
-    scenes[2].set_camera(shared_camera)
-    frames = [tspy.Frame(), tspy.Frame()]
-    if layout == "no scenes":
-        return {"frames": frames[:1], "scenes": [], "scene": scenes}
-    if layout == "scene added twice":
-        frames[0].add_scene(scenes[0])
-        frames[0].add_scene(scenes[0])
-        return {"frames": frames[:1], "scenes": scenes[:1]}
-    if layout == "frame added twice":
-        frames[0].add_scene(scenes[0])
-        return {"frames": [frames[0], frames[0]], "scenes": scenes[:1]}
-    # two frames, a scene in both, and a camera shared with a third scene
-    frames[0].add_scene(scenes[0])
-    frames[0].add_scene(scenes[1])
-    frames[1].add_scene(scenes[1])
-    frames[1].add_scene(scenes[2])
-    scenes[0].set_camera(shared_camera)
-    return {"frames": frames, "scenes": scenes}
+    scenes = [tspy.Scene() for _ in range(3)]
+    frames = [tspy.Frame() for _ in range(2)]
+    for index in layout.camera_before:
+        scenes[index].set_camera(shared_camera)
+    for frame, added in layout.scenes_of.items():
+        for index in added:
+            frames[frame].add_scene(scenes[index])
+    for index in layout.camera_after:
+        scenes[index].set_camera(shared_camera)
+    return {"frames": [frames[index] for index in layout.frames], "scenes": [scenes[index] for index in layout.watched]}
 
 
-@pytest.mark.parametrize("layout", ["no scenes", "scene added twice", "frame added twice", "two frames"])
+@pytest.mark.parametrize("layout", [
+    pytest.param(NO_SCENES, id="no scenes"),
+    pytest.param(SCENE_ADDED_TWICE, id="scene added twice"),
+    pytest.param(FRAME_ADDED_TWICE, id="frame added twice"),
+    pytest.param(TWO_FRAMES, id="two frames"),
+])
 @pytest.mark.parametrize("resize", [
     pytest.param(lambda frames, size: engine_with(*frames).resize(width=size[0], height=size[1]),
                  id="Engine.resize"),
@@ -232,7 +249,7 @@ def test_resize_sets_viewport_and_every_scene_camera(gl, layout, resize, size):
 @pytest.mark.parametrize("target_of", [pytest.param(lambda frames: engine_with(*frames), id="Engine"),
                                        pytest.param(lambda frames: frames[0], id="Frame")])
 def test_resize_refuses_bad_sizes_and_touches_nothing(gl, args, target_of):
-    graph = _graph("scene added twice")
+    graph = _graph(SCENE_ADDED_TWICE)
     target = target_of(graph["frames"])
     with pytest.raises(TypeError):
         target.resize(*args)

@@ -2,7 +2,7 @@
 
 import pytest
 
-from helpers import read_pixels, run_python
+from helpers import read_pixels, run_program
 
 
 def test_context_is_real_opengl_4_5(gl):
@@ -20,14 +20,6 @@ def test_clear_color_reads_back(gl, color):
 
 
 def test_engine_without_current_context_raises():
-    result = run_python(
-        """
-        import tspy
-        try:
-            tspy.Engine()
-        except RuntimeError as error:
-            print("RuntimeError:", error)
-        """
-    )
+    result = run_program("engine_without_context")
     assert result.returncode == 0, result.stderr
     assert result.stdout.startswith("RuntimeError: OpenGL is not available: a current OpenGL context is needed")

@@ -4,31 +4,17 @@ is pointed at a libEGL that is not there."""
 
 import pytest
 
-from helpers import run_python
-
-# The library lookup answers with a file name that does not exist, so the
-# loader's own dlopen fails as it does when libEGL is not installed.
-HIDE_EGL = """
-import ctypes.util
-_find = ctypes.util.find_library
-ctypes.util.find_library = lambda name: "libEGL-not-installed.so.1" if name == "EGL" else _find(name)
-"""
+from helpers import run_program
 
 ADVICE = "a headless context needs EGL and Mesa's drivers, on Debian: apt-get install libegl1 libegl-mesa0 libgl1-mesa-dri"
 
 
-@pytest.mark.parametrize("call", [
-    pytest.param("tessor.HeadlessContext(8, 8)", id="HeadlessContext"),
-    pytest.param("tessor.Offscreen(8, 8)", id="Offscreen"),
+@pytest.mark.parametrize("what", [
+    pytest.param("HeadlessContext", id="HeadlessContext"),
+    pytest.param("Offscreen", id="Offscreen"),
 ])
-def test_without_libegl_the_error_names_what_to_install(call):
-    result = run_python(HIDE_EGL + f"""
-import tessor
-try:
-    {call}
-except tessor.EGLError as error:
-    print(error)
-""")
+def test_without_libegl_the_error_names_what_to_install(what):
+    result = run_program("missing_libraries", what)
     assert result.returncode == 0, result.stderr
     message = result.stdout.strip()
     assert message == ("cannot load libEGL (libEGL-not-installed.so.1: cannot open shared object file: "
@@ -36,11 +22,7 @@ except tessor.EGLError as error:
 
 
 def test_without_libegl_the_demo_command_fails_with_the_message(tmp_path):
-    result = run_python(HIDE_EGL + f"""
-import runpy, sys
-sys.argv = ["tessor", "demo", {str(tmp_path / "demo.png")!r}]
-runpy.run_module("tessor", run_name="__main__")
-""")
+    result = run_program("missing_libraries", "demo", tmp_path / "demo.png")
     assert result.returncode == 1
     assert result.stderr.startswith("python -m tessor demo: cannot load libEGL (")
     assert result.stderr.strip().endswith(ADVICE)

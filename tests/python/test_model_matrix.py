@@ -339,26 +339,26 @@ def test_a_batch_of_identities_uploads_the_camera_matrix_bit_for_bit(gl, program
     assert uploaded_mvp(gl, program).tobytes() == gl_bytes(np.asarray(scene.get_camera().model_view_projection_matrix()))
 
 
-@pytest.mark.parametrize("method, docstring, argument", [
-    ("Object.set_model_matrix", "Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which "
-     "the scene's default callback applies before the camera's", "matrix"),
-    ("Object.model_matrix", "Get the object's model matrix", None),
-    ("Scene.set_model_matrices", "Set the model matrices of the scene's objects, in the order they were added, from "
-     "an (N, 4, 4) float array of one matrix per object (m[i, row, col])", "matrices"),
+@pytest.mark.parametrize("owner, name, docstring, argument", [
+    pytest.param(tspy.Object, "set_model_matrix", "Set the object's model matrix (a Mat4 or a (4, 4) float array, "
+                 "m[row, col]), which the scene's default callback applies before the camera's", "matrix",
+                 id="Object.set_model_matrix"),
+    pytest.param(tspy.Object, "model_matrix", "Get the object's model matrix", None, id="Object.model_matrix"),
+    pytest.param(tspy.Scene, "set_model_matrices", "Set the model matrices of the scene's objects, in the order they "
+                 "were added, from an (N, 4, 4) float array of one matrix per object (m[i, row, col])", "matrices",
+                 id="Scene.set_model_matrices"),
 ])
-def test_docstrings_and_argument_names(method, docstring, argument):
-    class_name, name = method.split(".")
-    doc = getattr(getattr(tspy, class_name), name).__doc__
+def test_docstrings_and_argument_names(owner, name, docstring, argument):
+    doc = getattr(owner, name).__doc__
     assert doc.splitlines()[2] == docstring
     if argument is not None:
-        assert f"({'self: tspy.' + class_name}, {argument}: " in doc.splitlines()[0]
+        assert f"(self: tspy.{owner.__name__}, {argument}: " in doc.splitlines()[0]
 
 
 def test_the_readme_snippet_runs_and_moves_the_objects():
-    from helpers import run_python
-    from docs_snippets import snippet
+    from helpers import run_program
 
-    result = run_python(snippet("README.md", "transforms"))
+    result = run_program("doc_snippet", "README.md", "transforms")
     assert result.returncode == 0, result.stderr
     position = [float(v) for v in result.stdout.strip().strip("[]").split()]
     np.testing.assert_allclose(position, [2 * np.cos(0.2), 2 * np.sin(0.2), 0.0], rtol=1e-6, atol=1e-6)

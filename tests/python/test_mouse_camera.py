@@ -6,7 +6,7 @@ import math
 
 import pytest
 
-from helpers import run_python
+from helpers import run_program
 from signatures import overloads, registered_names
 from tspy import Camera, UserMouseCamera, Vec3
 
@@ -239,19 +239,6 @@ def test_wrong_arguments_raise_type_error_and_change_nothing(call):
 
 
 def test_controller_keeps_its_camera_alive():
-    result = run_python(
-        """
-        import gc
-        import tspy
-        camera = tspy.Camera()
-        controller = tspy.UserMouseCamera(camera)
-        del camera
-        gc.collect()
-        controller.process_wheel(3)
-        controller.process_mouse_press(0, 0, True, True)
-        controller.process_cursore_movement(10, 10)
-        print("ok")
-        """
-    )
+    result = run_program("controller_outlives_camera")
     assert result.returncode == 0, result.stderr
     assert result.stdout == "ok\n"

@@ -289,24 +289,9 @@ def test_callback_drawing_its_own_object(gl, program):
 
 
 def test_unbounded_self_drawing_ends_in_recursion_error_not_a_crash():
-    from helpers import run_python
+    from helpers import run_program
 
-    result = run_python(
-        """
-        import os, sys
-        os.environ["PYOPENGL_PLATFORM"] = "egl"
-        from tessor import HeadlessContext
-        context = HeadlessContext(8, 8)
-        import tspy
-        engine = tspy.Engine()
-        obj = tspy.Object(tspy.Buffer([tspy.Vec3(0, 0, 0)]))
-        obj.set_uniforms_callback(lambda prog: obj.draw())
-        try:
-            obj.draw()
-        except RecursionError:
-            print("RecursionError")
-        """
-    )
+    result = run_program("self_drawing_object")
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "RecursionError"
 
@@ -325,12 +310,14 @@ def test_callback_changing_bindings_leaves_the_draw_its_own():
 # ---------------------------------------------------------------- None refused
 
 
-@pytest.mark.parametrize("args", ["none", "none, program", "buffer, none"])
-def test_constructors_refuse_none(program, args):
-    buffer = tspy.Buffer([V(0, 0, 0)])
-    values = {"none": (None,), "none, program": (None, program), "buffer, none": (buffer, None)}[args]
+@pytest.mark.parametrize("arguments", [
+    pytest.param(lambda buffer, program: (None,), id="none"),
+    pytest.param(lambda buffer, program: (None, program), id="none, program"),
+    pytest.param(lambda buffer, program: (buffer, None), id="buffer, none"),
+])
+def test_constructors_refuse_none(program, arguments):
     with pytest.raises(TypeError):
-        tspy.Object(*values)
+        tspy.Object(*arguments(tspy.Buffer([V(0, 0, 0)]), program))
 
 
 # ---------------------------------------------------------------- errors leave the draw at once

@@ -9,7 +9,7 @@ import tspy
 from PIL import Image
 
 import tessor
-from helpers import run_python
+from helpers import run_program
 from render_helpers import V
 
 BACKGROUND = (0.1, 0.2, 0.3)
@@ -154,12 +154,6 @@ def test_a_refused_resize_keeps_the_picture(restore_context):
 
 
 def test_a_renderer_left_open_at_exit_does_not_crash():
-    result = run_python("""
-        import tessor, tspy
-        renderer = tessor.Offscreen(32, 32)
-        renderer.scene.add_object(tspy.BuiltinObjects.sphere(tspy.Vec3(0, 0, 1), 0.5, tspy.Vec3(1, 1, 1), 2))
-        kept = renderer.scene
-        print(renderer.render().shape)
-    """)
+    result = run_program("offscreen_left_open")
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "(32, 32, 4)"

@@ -11,28 +11,22 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from helpers import PROGRAMS, ROOT  # noqa: E402
-from test_window_glfw import display, expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402,F401
+from helpers import EXAMPLES, python_env, run_program, x_env  # noqa: E402
+from test_window_glfw import expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402
 import tessor.demo_scene as demo_scene  # noqa: E402
 from render_helpers import rgb8  # noqa: E402
 
-EXAMPLE = os.path.join(ROOT, "examples", "qt_viewer.py")
+EXAMPLE = os.path.join(EXAMPLES, "qt_viewer.py")
 
 
 def qt_env(display):
-    env = dict(os.environ)
-    env.update({"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "PYOPENGL_PLATFORM": "glx"})
-    env.pop("WAYLAND_DISPLAY", None)
-    env["PYTHONPATH"] = os.pathsep.join([ROOT, os.path.join(ROOT, "examples"), os.path.join(ROOT, "tests", "python"),
-                                         env.get("PYTHONPATH", "")])
-    return env
+    return x_env(display, {"QT_QPA_PLATFORM": "xcb"})
 
 
 def run_driver(display, action, tmp_path):
     """The driver's report, and the picture the widget showed at the end."""
     path = tmp_path / f"{action}.png"
-    result = subprocess.run([sys.executable, os.path.join(PROGRAMS, "qt_driver.py"), action,
-                             str(path)], capture_output=True, text=True, timeout=300, env=qt_env(display), cwd=tmp_path)
+    result = run_program("qt_driver", action, path, timeout=300, env=qt_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
     return json.loads(result.stdout.splitlines()[-1]), np.asarray(Image.open(path).convert("RGB")).astype(int)
 
@@ -89,16 +83,13 @@ def test_slider_changes_the_flag_tint(display, tmp_path):
 def test_example_writes_a_screenshot(display, tmp_path):
     shot = tmp_path / "qt.png"
     result = subprocess.run([sys.executable, EXAMPLE, "--size", "320x240", "--screenshot", str(shot)],
-                            capture_output=True, text=True, timeout=300, env=qt_env(display), cwd=tmp_path)
+                            capture_output=True, text=True, timeout=300, env=python_env(qt_env(display)), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert_like_headless(np.asarray(Image.open(shot).convert("RGB")).astype(int), tmp_path)
 
 
 def test_readme_qt_snippet_shows_the_demo_scene(display, tmp_path):
-    from docs_snippets import snippet
-
-    result = subprocess.run([sys.executable, "-c", snippet("README.md", "qt")], capture_output=True, text=True,
-                            timeout=300, env=qt_env(display), cwd=tmp_path)
+    result = run_program("doc_snippet", "README.md", "qt", timeout=300, env=qt_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     picture = np.asarray(Image.open(tmp_path / "widget.png").convert("RGB")).astype(int)
     assert picture.shape == (480, 640, 3)

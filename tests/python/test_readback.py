@@ -8,8 +8,7 @@ import pytest
 import tspy
 
 import tessor
-from helpers import SURFACE_SIZE, get_int, run_python
-from test_window_glfw import display  # noqa: F401  (the Xvfb server fixture)
+from helpers import SURFACE_SIZE, get_int, run_program
 from render_helpers import V, clip_space_program, make_object
 
 S = SURFACE_SIZE
@@ -219,22 +218,7 @@ def test_multisampled_edges_read_back_blended(gl):
 
 
 def test_without_a_current_context_reading_is_refused():
-    result = run_python("""
-        import tessor
-        for read in (tessor.read_pixels, tessor.read_depth, tessor.framebuffer_size):
-            try:
-                read()
-            except RuntimeError as error:
-                print(error)
-        context = tessor.HeadlessContext(8, 8)
-        context.release_current()
-        try:
-            tessor.read_pixels()
-        except RuntimeError as error:
-            print(error)
-        context.make_current()
-        print(tessor.read_pixels().shape)
-    """)
+    result = run_program("readback", "without-context")
     assert result.returncode == 0, result.stderr
     message = "no current OpenGL context on this thread: make a context current before reading pixels"
     assert result.stdout.splitlines() == [message] * 4 + ["(8, 8, 4)"]
@@ -267,16 +251,7 @@ def test_save_png_refuses_what_is_not_a_picture(tmp_path, picture, message):
 
 
 def test_without_pillow_saving_names_what_to_install(tmp_path):
-    result = run_python(f"""
-        import sys
-        sys.modules["PIL"] = None  # as if Pillow were not installed
-        import numpy as np
-        import tessor
-        try:
-            tessor.save_png(np.zeros((2, 2, 4), np.uint8), {str(tmp_path / "x.png")!r})
-        except ImportError as error:
-            print(error)
-    """)
+    result = run_program("readback", "without-pillow", tmp_path / "x.png")
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == ("saving a PNG needs Pillow, an optional dependency of tessor: "
                                      "pip install Pillow (or pip install 'tspy[image]')")
@@ -284,20 +259,7 @@ def test_without_pillow_saving_names_what_to_install(tmp_path):
 
 
 def test_reading_needs_no_pyopengl():
-    result = run_python("""
-        import sys
-        sys.modules["OpenGL"] = None
-        import tessor, tspy
-        context = tessor.HeadlessContext(16, 8)
-        engine = tspy.Engine()
-        frame = tspy.Frame()
-        frame.set_background_color(tspy.Vec3(0, 1, 0))
-        engine.add_frame(frame)
-        engine.resize(16, 8)
-        engine.redraw()
-        pixels = tessor.read_pixels()
-        print(pixels.shape, pixels[0, 0].tolist(), "OpenGL" in sys.modules and sys.modules["OpenGL"] is not None)
-    """)
+    result = run_program("readback", "without-pyopengl")
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "(8, 16, 4) [0, 255, 0, 255] False"
 
@@ -305,27 +267,7 @@ def test_reading_needs_no_pyopengl():
 def test_a_glfw_window_reads_at_its_size(display):
     # A GLX context: the size of the default framebuffer comes from GLX, and a
     # multisampled window resolves on reading.
-    result = run_python("""
-        import glfw, tspy, tessor
-        assert glfw.init()
-        for hint, value in ((glfw.VISIBLE, False), (glfw.CONTEXT_VERSION_MAJOR, 4), (glfw.CONTEXT_VERSION_MINOR, 5),
-                            (glfw.OPENGL_PROFILE, glfw.OPENGL_CORE_PROFILE), (glfw.SAMPLES, 4)):
-            glfw.window_hint(hint, value)
-        window = glfw.create_window(120, 90, "read back", None, None)
-        glfw.make_context_current(window)
-        engine, frame = tspy.Engine(), tspy.Frame()
-        frame.set_background_color(tspy.Vec3(0, 1, 0))
-        engine.add_frame(frame)
-        engine.resize(120, 90)
-        engine.redraw()
-        pixels = tessor.read_pixels()
-        print(tessor.framebuffer_size(), pixels.shape, pixels[0, 0].tolist(), tessor.read_depth().shape)
-        try:
-            tessor.read_pixels(120, 91)
-        except ValueError as error:
-            print(error)
-        glfw.terminate()
-    """, env={"DISPLAY": display})
+    result = run_program("readback", "glfw-window", env={"DISPLAY": display})
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["(120, 90) (90, 120, 4) [0, 255, 0, 255] (90, 120)",
                                           "cannot read 120x91 pixels: the framebuffer has 120x90"]

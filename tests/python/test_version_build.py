@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from helpers import ROOT, run_python, tool_env
+from helpers import ROOT, run_program, tool_env
 
 # Quotes, a backslash, a semicolon, a dollar and spaces: the text must reach the C
 # string unchanged through CMake, Ninja and the shell.
@@ -29,15 +29,7 @@ def test_configured_version_is_reported():
          f"-DPython_EXECUTABLE={sys.executable}"])
     run(["cmake", "--build", build, "--target", "tspy"])
     bindings = os.path.join(build, "bindings")
-    result = run_python(
-        """
-        import sys
-        import tspy
-        print(tspy.__file__)
-        sys.stdout.write(tspy.Engine.__version__)
-        """,
-        env={"PYTHONPATH": bindings},
-    )
+    result = run_program("module_version", env={"PYTHONPATH": bindings})
     assert result.returncode == 0, result.stderr
     module_file, version = result.stdout.split("\n", 1)
     assert os.path.dirname(module_file) == bindings

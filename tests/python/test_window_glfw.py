@@ -4,7 +4,6 @@ orbit, pan and zoom, and the per-frame function runs before each frame."""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -12,45 +11,14 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from helpers import PROGRAMS, ROOT, python_env, tool_env
+from helpers import EXAMPLES, ROOT, python_env, run_program, x_env
 from demo_checks import DEMO_CAMERA, mismatches
 
-EXAMPLE = os.path.join(ROOT, "examples", "window_glfw.py")
-
-
-@pytest.fixture(scope="module")
-def display():
-    """A display number of an Xvfb server started for these tests."""
-    if shutil.which("Xvfb") is None:
-        pytest.skip("Xvfb is not installed (scripts/setup.sh installs it)")
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              env=tool_env())
-    os.close(write_end)
-    with os.fdopen(read_end) as announced:
-        number = announced.readline().strip()  # written once the server accepts clients
-    if not number:
-        server.kill()
-        pytest.skip("Xvfb could not start: " + server.communicate()[1].decode(errors="replace")[-500:])
-    yield ":" + number
-    server.terminate()
-    server.communicate(timeout=30)  # also closes the stderr pipe
-
-
-def x_env(display):
-    env = dict(os.environ)
-    env["DISPLAY"] = display
-    env.pop("WAYLAND_DISPLAY", None)
-    env["PYOPENGL_PLATFORM"] = "glx"  # glfw makes a GLX context on X
-    env["PYTHONPATH"] = os.pathsep.join([ROOT, os.path.join(ROOT, "examples"), os.path.join(ROOT, "tests", "python"),
-                                         env.get("PYTHONPATH", "")])
-    return env
+EXAMPLE = os.path.join(EXAMPLES, "window_glfw.py")
 
 
 def run_driver(display, name):
-    result = subprocess.run([sys.executable, os.path.join(PROGRAMS, "window_driver.py"), name],
-                            capture_output=True, text=True, timeout=300, env=x_env(display), cwd=ROOT)
+    result = run_program("window_driver", name, timeout=300, env=x_env(display), cwd=ROOT)
     assert result.returncode == 0, result.stdout + result.stderr
     return json.loads(result.stdout.splitlines()[-1])
 
@@ -58,7 +26,8 @@ def run_driver(display, name):
 def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):
     shot = tmp_path / "window.png"
     result = subprocess.run([sys.executable, EXAMPLE, "--size", "320x240", "--frames", "5", "--screenshot",
-                             str(shot)], capture_output=True, text=True, timeout=300, env=x_env(display), cwd=ROOT)
+                             str(shot)], capture_output=True, text=True, timeout=300, env=python_env(x_env(display)),
+                            cwd=ROOT)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["5 frames", str(shot)]
     image = np.asarray(Image.open(shot).convert("RGB")).astype(int)
@@ -74,19 +43,7 @@ def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):
 
 def headless_demo(width, height, path):
     """The demo scene rendered headless in a child process, as RGB ints."""
-    code = f"""
-import tspy
-from tessor import HeadlessContext
-from tessor.readback import read_pixels, save_png
-from tessor.demo_scene import DemoScene
-context = HeadlessContext({width}, {height})
-demo = DemoScene(tspy.Engine())
-demo.resize({width}, {height})
-demo.draw()
-save_png(read_pixels(), {str(path)!r})
-"""
-    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
-                            env=python_env())
+    result = run_program("headless_demo", width, height, path)
     assert result.returncode == 0, result.stderr
     return np.asarray(Image.open(path).convert("RGB")).astype(int)
 
@@ -109,16 +66,7 @@ def test_default_window_is_multisampled(display):
 
 
 def test_no_display_is_a_clear_error(tmp_path):
-    env = x_env(":0")
-    del env["DISPLAY"]
-    result = subprocess.run([sys.executable, "-c", """
-from tessor.window import Window, WindowError
-for attempt in range(2):  # a failed attempt leaves nothing behind that breaks the next
-    try:
-        Window(64, 64)
-    except WindowError as error:
-        print(error)
-"""], capture_output=True, text=True, timeout=120, env=env, cwd=tmp_path)
+    result = run_program("window_without_display", env=x_env(None), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     message = ("glfw could not be initialised: X11: The DISPLAY environment variable is missing. There is no "
                "display: set DISPLAY (a virtual one from Xvfb will do), or render without a window through "
@@ -169,11 +117,7 @@ def test_mouse_input_moves_the_camera_and_the_picture_follows(display, action, e
 
 
 def test_readme_window_snippet_runs_and_saves_its_last_frame(display, tmp_path):
-    from docs_snippets import snippet
-
-    env = x_env(display)
-    result = subprocess.run([sys.executable, "-c", snippet("README.md", "window")], capture_output=True, text=True,
-                            timeout=300, env=env, cwd=tmp_path)
+    result = run_program("doc_snippet", "README.md", "window", timeout=300, env=x_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     image = np.asarray(Image.open(tmp_path / "window.png").convert("RGB")).astype(int)
     assert image.shape == (480, 640, 3)

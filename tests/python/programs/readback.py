@@ -1,0 +1,103 @@
+"""Run by test_readback for what needs an interpreter of its own: reading
+without a current context, saving without Pillow, reading without PyOpenGL,
+and reading a glfw window's framebuffer on an X display. Prints what the case
+below says, one item a line.
+
+    python3 readback.py without-context
+    python3 readback.py without-pillow PATH
+    python3 readback.py without-pyopengl
+    python3 readback.py glfw-window          (DISPLAY set)
+"""
+
+import sys
+
+from hiding import hide_modules
+
+
+def without_context():
+    """The refusal of each reader before any context exists, then with a
+    context that was released; then the shape read once it is current again."""
+    import tessor
+
+    for read in (tessor.read_pixels, tessor.read_depth, tessor.framebuffer_size):
+        try:
+            read()
+        except RuntimeError as error:
+            print(error)
+    context = tessor.HeadlessContext(8, 8)
+    context.release_current()
+    try:
+        tessor.read_pixels()
+    except RuntimeError as error:
+        print(error)
+    context.make_current()
+    print(tessor.read_pixels().shape)
+
+
+def without_pillow(path):
+    """The ImportError of saving a PNG to `path` when Pillow is missing."""
+    hide_modules("PIL")
+    import numpy as np
+
+    import tessor
+
+    try:
+        tessor.save_png(np.zeros((2, 2, 4), np.uint8), path)
+    except ImportError as error:
+        print(error)
+
+
+def without_pyopengl():
+    """The shape and first pixel of a green picture read with PyOpenGL
+    missing, and whether anything imported PyOpenGL after all."""
+    hide_modules("OpenGL")
+    import tspy
+
+    import tessor
+
+    context = tessor.HeadlessContext(16, 8)
+    engine = tspy.Engine()
+    frame = tspy.Frame()
+    frame.set_background_color(tspy.Vec3(0, 1, 0))
+    engine.add_frame(frame)
+    engine.resize(16, 8)
+    engine.redraw()
+    pixels = tessor.read_pixels()
+    print(pixels.shape, pixels[0, 0].tolist(), "OpenGL" in sys.modules)
+    del engine, context
+
+
+def glfw_window():
+    """Sizes and the first pixel of a green, hidden, multisampled 120 × 90
+    glfw window's picture (a GLX context), then the refusal of a read one row
+    too tall."""
+    import glfw
+    import tspy
+
+    import tessor
+
+    assert glfw.init()
+    for hint, value in ((glfw.VISIBLE, False), (glfw.CONTEXT_VERSION_MAJOR, 4), (glfw.CONTEXT_VERSION_MINOR, 5),
+                        (glfw.OPENGL_PROFILE, glfw.OPENGL_CORE_PROFILE), (glfw.SAMPLES, 4)):
+        glfw.window_hint(hint, value)
+    window = glfw.create_window(120, 90, "read back", None, None)
+    glfw.make_context_current(window)
+    engine, frame = tspy.Engine(), tspy.Frame()
+    frame.set_background_color(tspy.Vec3(0, 1, 0))
+    engine.add_frame(frame)
+    engine.resize(120, 90)
+    engine.redraw()
+    pixels = tessor.read_pixels()
+    print(tessor.framebuffer_size(), pixels.shape, pixels[0, 0].tolist(), tessor.read_depth().shape)
+    try:
+        tessor.read_pixels(120, 91)
+    except ValueError as error:
+        print(error)
+    glfw.terminate()
+
+
+CASES = {"without-context": without_context, "without-pillow": without_pillow, "without-pyopengl": without_pyopengl,
+         "glfw-window": glfw_window}
+
+if __name__ == "__main__":
+    CASES[sys.argv[1]](*sys.argv[2:])
