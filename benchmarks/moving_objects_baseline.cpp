@@ -100,7 +100,7 @@ void measure(std::size_t n, int pictures) {
     };
     const auto through_engine = [&] {
         move(models, picture++);
-        scene->set_model_matrices(models.data());
+        scene->set_model_matrices(models.data(), models.size());
         engine.redraw();
     };
 

@@ -39,14 +39,17 @@ item_type parse_item(const std::string& format) {
     return item;
 }
 
-std::string shape_text(const py::buffer_info& view) {
+// A shape as Python writes the tuple: "(4, 3)", "(5,)".
+std::string shape_text(const py::ssize_t* shape, std::size_t ndim) {
     std::string text = "(";
-    for (std::size_t i = 0; i < view.shape.size(); ++i) {
+    for (std::size_t i = 0; i < ndim; ++i) {
         if (i != 0) text += ", ";
-        text += std::to_string(view.shape[i]);
+        text += std::to_string(shape[i]);
     }
-    return text + (view.shape.size() == 1 ? ",)" : ")");
+    return text + (ndim == 1 ? ",)" : ")");
 }
+
+std::string shape_text(const py::buffer_info& view) { return shape_text(view.shape.data(), view.shape.size()); }
 
 py::buffer_info request_view(const array_arg& array, const std::string& what) {
     try {
@@ -234,12 +237,7 @@ float_array::float_array(py::handle source, const std::string& what) {
 float_array::~float_array() { PyBuffer_Release(&view); }
 
 std::string float_array::shape_text() const {
-    std::string text = "(";
-    for (int i = 0; i < view.ndim; ++i) {
-        if (i != 0) text += ", ";
-        text += std::to_string(view.shape[i]);
-    }
-    return text + (view.ndim == 1 ? ",)" : ")");
+    return tspy::shape_text(view.shape, static_cast<std::size_t>(view.ndim));
 }
 
 void to_column_major(const float* rows, std::size_t count, int order, float* out) {

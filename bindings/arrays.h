@@ -12,16 +12,17 @@
 
 namespace tspy {
 
-// A buffer-protocol argument. Byte strings are not: `bytes` and `bytearray` are no
-// vertices, so they fail to convert like any other wrong type.
+// Whether `o` can be read as an array: it exports the buffer protocol and is no
+// byte string (`bytes` and `bytearray` are no vertices or matrices, so they fail
+// to convert like any other wrong type).
+inline bool is_array_source(PyObject* o) {
+    return PyObject_CheckBuffer(o) != 0 && PyBytes_Check(o) == 0 && PyByteArray_Check(o) == 0;
+}
+
+// A buffer-protocol argument other than a byte string.
 class array_arg : public pybind11::buffer {
 public:
-    PYBIND11_OBJECT_DEFAULT(array_arg, buffer, is_array_arg)
-
-private:
-    static bool is_array_arg(PyObject* o) {
-        return PyObject_CheckBuffer(o) != 0 && PyBytes_Check(o) == 0 && PyByteArray_Check(o) == 0;
-    }
+    PYBIND11_OBJECT_DEFAULT(array_arg, buffer, is_array_source)
 };
 
 // `count` records of three floats, `stride` floats apart, starting at `data`.
@@ -118,9 +119,7 @@ struct type_caster<tspy::mat4_arg> {
                                              const_name(PYBIND11_BUFFER_TYPE_HINT));
 
     bool load(handle src, bool) {
-        if (!tspy::is_mat4(src) &&
-            (PyObject_CheckBuffer(src.ptr()) == 0 || PyBytes_Check(src.ptr()) || PyByteArray_Check(src.ptr())))
-            return false;
+        if (!tspy::is_mat4(src) && !tspy::is_array_source(src.ptr())) return false;
         value.source = src;
         return true;
     }

@@ -37,20 +37,10 @@ void bind_builtin_objects(py::module_& m) {
                                                    shader_prog);
             },
             py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
-        .def_static(
-            "sphere",
-            [](const vec3& center, float radius, const vec3& color, unsigned int detalisation,
-               const program& shader_prog) {
-                return builtin_objects_t::sphere(center, radius, color, detalisation, shader_prog);
-            },
-            py::arg("center"), py::arg("radius"), py::arg("color"), py::arg("detalisation"),
-            py::arg("shader_prog") = py::none())
-        .def_static(
-            "quad",
-            [](const vec3_list& vertices, const vec3& color, const program& shader_prog) {
-                return builtin_objects_t::quad(vertices, color, shader_prog);
-            },
-            py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
+        .def_static("sphere", &builtin_objects_t::sphere, py::arg("center"), py::arg("radius"), py::arg("color"),
+                    py::arg("detalisation"), py::arg("shader_prog") = py::none())
+        .def_static("quad", py::overload_cast<const vec3_list&, const vec3&, const program&>(&builtin_objects_t::quad),
+                    py::arg("vertices"), py::arg("color"), py::arg("shader_prog") = py::none())
         .def_static(
             "quad",
             [](const array_arg& vertices, const vec3& color, const program& shader_prog) {

@@ -162,7 +162,6 @@ void forget_mirror(PyObject* wrapper) {
     for (PyObject* child : held) Py_DECREF(child);
 }
 
-template <typename Holder>
 void dealloc(PyObject* self) {
     PyObject_GC_UnTrack(self);
     forget_mirror(self);
@@ -176,7 +175,7 @@ py::custom_type_setup collectable() {
         type.tp_flags |= Py_TPFLAGS_HAVE_GC;
         type.tp_traverse = traverse<Holder>;
         type.tp_clear = clear<Holder>;
-        type.tp_dealloc = dealloc<Holder>;
+        type.tp_dealloc = dealloc;
     });
 }
 

@@ -21,15 +21,12 @@ void bind_object(py::module_& m) {
     object
         .def(py::init([](const std::shared_ptr<TS::buffer_t>& buffer) {
             if (!buffer) throw py::type_error("Object() needs a Buffer, not None");
-            TS::require_own_context(buffer->gl_group().get(), "Buffer");
             return std::make_shared<object_t>(buffer);
         }))
         .def(py::init([](const std::shared_ptr<TS::buffer_t>& buffer,
                          const std::shared_ptr<TS::shader_prog_t>& shader_prog) {
             if (!buffer) throw py::type_error("Object() needs a Buffer, not None");
             if (!shader_prog) throw py::type_error("Object() needs a ShaderProg, not None");
-            TS::require_own_context(buffer->gl_group().get(), "Buffer");
-            TS::require_own_context(shader_prog->gl_group().get(), "ShaderProg");
             return std::make_shared<object_t>(buffer, shader_prog);
         }))
         .def("draw", &draw_entry<object_t, &object_t::draw>, "Draw object")

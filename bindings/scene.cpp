@@ -1,4 +1,3 @@
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,18 +50,7 @@ void bind_scene(py::module_& m) {
                     }
                 } trim_after;
                 read_mat4_stack(matrices, what, rows);
-                const std::size_t count = scene.get_objects().size();
-                if (rows.size() != count)
-                    throw py::value_error(what + ": the scene holds " + std::to_string(count) +
-                                          (count == 1 ? " object" : " objects") + ", got " +
-                                          std::to_string(rows.size()) + (rows.size() == 1 ? " matrix" : " matrices"));
-                // An object has one model matrix: two different ones for it cannot both hold.
-                for (const auto& repeat : scene.repeated_objects())
-                    if (std::memcmp(&rows[repeat.first], &rows[repeat.second], sizeof(glm::mat4)) != 0)
-                        throw py::value_error(what + ": rows " + std::to_string(repeat.first) + " and " +
-                                              std::to_string(repeat.second) +
-                                              " belong to one object (added to the scene twice) and differ");
-                if (count != 0) scene.set_model_matrices(rows.data());
+                scene.set_model_matrices(rows.data(), rows.size());
             },
             "Set the model matrices of the scene's objects, in the order they were added, from an (N, 4, 4) float "
             "array of one matrix per object (m[i, row, col])",

@@ -16,7 +16,6 @@
 
 #include "bindings/arrays.h"
 #include "bindings/bindings.h"
-#include "bindings/contexts.h"
 #include "bindings/conversions.h"
 #include "bindings/uniform_args.h"
 #include "engine/shader.h"
@@ -35,13 +34,6 @@ void check_single_value_count(std::size_t count) {
     if (count > 1)
         throw py::value_error("count " + std::to_string(count) +
                               " would read past the single value given: use a count of 0 or 1");
-}
-
-// Binding acts on the current context's program of the same name.
-template <void (TS::shader_prog_t::*method)() const>
-void checked(const TS::shader_prog_t& program) {
-    TS::require_own_context(program.gl_group().get(), "ShaderProg");
-    (program.*method)();
 }
 
 template <typename T, bool first>
@@ -258,16 +250,12 @@ void bind_shader_prog(py::module_& m) {
     using TS::shader_t;
     py::class_<shader_prog_t, std::shared_ptr<shader_prog_t>> shader_prog(m, "ShaderProg");
     shader_prog
-        .def(py::init([](const std::shared_ptr<shader_t>& vertex_shader, const std::shared_ptr<shader_t>& fragment_shader,
-                         const std::shared_ptr<shader_t>& geometry_shader) {
-                 for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader})
-                     if (*shader) TS::require_own_context((*shader)->gl_group().get(), "Shader");
-                 return std::make_shared<shader_prog_t>(vertex_shader, fragment_shader, geometry_shader);
-             }),
+        .def(py::init<const std::shared_ptr<shader_t>&, const std::shared_ptr<shader_t>&,
+                      const std::shared_ptr<shader_t>&>(),
              py::arg("vertex_shader") = py::none(), py::arg("fragment_shader") = py::none(),
              py::arg("geometry_shader") = py::none())
-        .def("bind", &checked<&shader_prog_t::bind>, "Bind shader program")
-        .def("unbind", &checked<&shader_prog_t::unbind>, "Unbind shader program")
+        .def("bind", &shader_prog_t::bind, "Bind shader program")
+        .def("unbind", &shader_prog_t::unbind, "Unbind shader program")
         .def_static("create_default", &shader_prog_t::create_default, "Create default shader program")
         // An unknown name, or one the linker optimised away, gives None; the
         // optional makes the signature (and so the stubs) say so.
@@ -309,7 +297,7 @@ void bind_shader_prog(py::module_& m) {
         .def("set", [](uniform_t& variable, const glm::mat2& value) { variable.set(value); })
         .def("set", [](uniform_t& variable, const glm::mat3& value) { variable.set(value); })
         .def("set", &set_value<glm::mat4, false>)
-        // Arrays come after every overload above, which take what they took before.
+        // Arrays come after every overload above, so a value one of those takes still goes there.
         .def("set", &set_array);
     install_set_dispatcher(uniform_variable);
 }

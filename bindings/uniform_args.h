@@ -19,6 +19,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "bindings/arrays.h"
+
 namespace tspy {
 
 // How an argument of `set` looks to the overloads defined before the array one.
@@ -112,7 +114,7 @@ struct type_caster<tspy::set_array_arg> {
     bool load(handle src, bool convert) {
         if (!convert) {
             if (tspy::classify_set_arg(src.ptr(), false) != tspy::set_arg_kind::numpy_rows) return false;
-        } else if (PyObject_CheckBuffer(src.ptr()) == 0 || PyBytes_Check(src.ptr()) || PyByteArray_Check(src.ptr())) {
+        } else if (!tspy::is_array_source(src.ptr())) {
             return false;
         }
         value.source = src;

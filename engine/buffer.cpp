@@ -16,6 +16,17 @@ namespace TS {
 
 namespace {
 constexpr std::size_t vec3_floats = 3;
+
+const float* checked_vectors(const std::vector<glm::vec3>& vertices, const std::vector<glm::vec3>& vectors) {
+    buffer_t::check_vector_count(vertices.size(), vectors.size());
+    return vectors.empty() ? nullptr : &vectors[0].x;
+}
+}  // namespace
+
+void buffer_t::check_vector_count(std::size_t vertices, std::size_t vectors) {
+    if (vectors < vertices)
+        throw std::invalid_argument("Buffer() needs a vector for every vertex: got " + std::to_string(vectors) +
+                                    " vectors for " + std::to_string(vertices) + " vertices");
 }
 
 buffer_t::buffer_t(const std::vector<glm::vec3>& vertices)
@@ -27,7 +38,7 @@ buffer_t::buffer_t(const std::vector<glm::vec3>& vertices, const glm::vec3& colo
 buffer_t::buffer_t(const std::vector<glm::vec3>& vertices, const std::vector<glm::vec3>& vectors,
                    const glm::vec3& color)
     : buffer_t(vertices.empty() ? nullptr : &vertices[0].x, vertices.size(), vec3_floats,
-               vectors.empty() ? nullptr : &vectors[0].x, vec3_floats, color) {}
+               checked_vectors(vertices, vectors), vec3_floats, color) {}
 
 namespace {
 
@@ -163,6 +174,7 @@ void buffer_t::check_indices(const unsigned int* indices, std::size_t count, uns
 }
 
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
+    require_own_context(owner.get(), "Buffer");
     check_indices(indices, count, vertex_count);
     replace_index_buffer(count, [&] {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
@@ -171,6 +183,7 @@ void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) 
 }
 
 void buffer_t::add_index_buffer(std::size_t count, const indices_writer_t& write) {
+    require_own_context(owner.get(), "Buffer");
     replace_index_buffer(count, [&] { fill_store<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, count, write); });
 }
 
@@ -197,6 +210,7 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
 }
 
 void buffer_t::bind() const {
+    require_own_context(owner.get(), "Buffer");
     require_gl();
     glBindVertexArray(vertex_array_here());
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -215,6 +229,7 @@ unsigned int buffer_t::vertex_array_here() const {
 }
 
 void buffer_t::unbind() const {
+    require_own_context(owner.get(), "Buffer");
     require_gl();
     note_vertex_array_change();
     if (has_index_buffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -231,6 +246,7 @@ void point_attribute(const buffer_t::vertex_attrib_t& attrib, int stride) {
 }  // namespace
 
 void buffer_t::enable_vertex_attribs() const {
+    require_own_context(owner.get(), "Buffer");
     require_gl();
     note_vertex_array_change();
     for (const auto& attrib : attribs) glEnableVertexAttribArray(static_cast<GLuint>(attrib.location));
@@ -240,6 +256,7 @@ void buffer_t::enable_vertex_attribs() const {
 }
 
 void buffer_t::disable_vertex_attribs() const {
+    require_own_context(owner.get(), "Buffer");
     require_gl();
     note_vertex_array_change();
     for (auto it = attribs.rbegin(); it != attribs.rend(); ++it)

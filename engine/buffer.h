@@ -27,15 +27,19 @@ public:
 
     explicit buffer_t(const std::vector<glm::vec3>& vertices);
     buffer_t(const std::vector<glm::vec3>& vertices, const glm::vec3& color);
-    // Reads vectors[i] for every vertex i: the caller makes sure there are enough.
+    // Reads vectors[i] for every vertex i: refuses fewer vectors than vertices
+    // (std::invalid_argument, nothing uploaded).
     buffer_t(const std::vector<glm::vec3>& vertices, const std::vector<glm::vec3>& vectors, const glm::vec3& color);
 
     // The same layouts from raw arrays of `count` positions (and vectors) spaced
     // `*_stride` floats apart, so callers can upload without an intermediate copy.
     buffer_t(const float* positions, std::size_t count, std::size_t positions_stride);
     buffer_t(const float* positions, std::size_t count, std::size_t positions_stride, const glm::vec3& color);
+    // The last reads `count` vectors: check_vector_count() is the refusal for a
+    // caller that knows how many it has.
     buffer_t(const float* positions, std::size_t count, std::size_t positions_stride, const float* vectors,
              std::size_t vectors_stride, const glm::vec3& color);
+    static void check_vector_count(std::size_t vertices, std::size_t vectors);
 
     // Floats in one record of each layout: position; position, colour; position, colour, vector.
     enum class layout_t : std::size_t { position = 3, position_color = 6, position_color_vector = 9 };

@@ -14,14 +14,16 @@
 
 namespace TS {
 
-std::shared_ptr<object_t> builtin_objects_t::make_object(const std::shared_ptr<buffer_t>& buffer,
-                                                         const std::shared_ptr<shader_prog_t>& shader_prog) {
-    if (shader_prog) {
-        require_own_context(shader_prog->gl_group().get(), "ShaderProg");
-        return std::make_shared<object_t>(buffer, shader_prog);
-    }
+namespace {
+
+// An object of a buffer with the caller's program, or with a new default one.
+std::shared_ptr<object_t> make_object(const std::shared_ptr<buffer_t>& buffer,
+                                      const std::shared_ptr<shader_prog_t>& shader_prog) {
+    if (shader_prog) return std::make_shared<object_t>(buffer, shader_prog);
     return std::make_shared<object_t>(buffer);
 }
+
+}  // namespace
 
 // Function-local statics: built on first use, once, even when threads race to it.
 const std::vector<unsigned int>& builtin_objects_t::quad_indices() {

@@ -45,10 +45,6 @@ public:
     static std::shared_ptr<object_t> point_cloud(const std::shared_ptr<buffer_t>& buffer,
                                                  const std::shared_ptr<shader_prog_t>& shader_prog);
 
-    // An object of a buffer with the caller's program, or with a new default one.
-    static std::shared_ptr<object_t> make_object(const std::shared_ptr<buffer_t>& buffer,
-                                                 const std::shared_ptr<shader_prog_t>& shader_prog);
-
     // The constant index lists, built once on first use.
     static const std::vector<unsigned int>& quad_indices();
     static const std::vector<unsigned int>& box_indices();

@@ -47,6 +47,7 @@ public:
     bool view_valid() const { return is_view_valid; }
     bool model_view_projection_valid() const { return is_mvp_valid; }
 
+    // Radians as it enters tan(field_of_view / 2): a vertical opening of about 65.9°, not 20°.
     static constexpr float field_of_view = 20.0f;
     static constexpr float near_plane = 0.1f;
     static constexpr float far_plane = 100.0f;
@@ -60,6 +61,8 @@ private:
     glm::mat4 projection{1.0f};
     glm::mat4 view{1.0f};
     glm::mat4 mvp{1.0f};
+    // The result of the last normal_matrix() call, kept as part of the camera's state;
+    // unlike the three above it is no cache and is recomputed on every call.
     glm::mat4 normal{1.0f};
     unsigned int image_width = 1;
     unsigned int image_height = 1;

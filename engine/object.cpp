@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include "engine/buffer.h"
+#include "engine/context.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
 #include "engine/shader_prog.h"
@@ -14,6 +15,13 @@ namespace TS {
 
 namespace {
 thread_local const object_t* drawing_object = nullptr;
+
+// `resource` once it is known to belong to the current context's share group.
+template <typename Resource>
+const std::shared_ptr<Resource>& own(const std::shared_ptr<Resource>& resource, const char* what) {
+    if (resource) require_own_context(resource->gl_group().get(), what);
+    return resource;
+}
 }  // namespace
 
 const object_t* object_t::drawing() { return drawing_object; }
@@ -25,10 +33,10 @@ void object_t::set_model_matrix(const glm::mat4& matrix) {
 }
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
-    : buffer(buffer), shader_prog(shader_prog_t::create_default()) {}
+    : buffer(own(buffer, "Buffer")), shader_prog(shader_prog_t::create_default()) {}
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer, const std::shared_ptr<shader_prog_t>& shader_prog)
-    : buffer(buffer), shader_prog(shader_prog) {}
+    : buffer(own(buffer, "Buffer")), shader_prog(own(shader_prog, "ShaderProg")) {}
 
 object_t::~object_t() = default;
 

@@ -35,15 +35,17 @@ public:
     // The share groups of its objects' buffers and programs.
     const gl_group_summary_t& gl_groups() const { return object_groups; }
 
-    // Gives object i the model matrix matrices[i], in insertion order; there must
-    // be one matrix per entry of the object list. An object listed more than
-    // once ends with the matrix of its last place.
-    void set_model_matrices(const glm::mat4* matrices);
-    // (first place, later place) for every object listed more than once.
-    const std::vector<std::pair<std::size_t, std::size_t>>& repeated_objects() const;
+    // Gives object i the model matrix matrices[i], in insertion order. Refuses
+    // (std::invalid_argument, nothing changed) a count other than the number of
+    // entries of the object list, and different matrices for an object listed
+    // more than once: it has one model matrix.
+    void set_model_matrices(const glm::mat4* matrices, std::size_t count);
 
 private:
     struct default_uniforms_callback;
+
+    // (first place, later place) for every object listed more than once.
+    const std::vector<std::pair<std::size_t, std::size_t>>& repeated_objects() const;
 
     // What drawing one object reads, copied out of the object, its buffer and its
     // program, so that a draw walks one contiguous list instead of three objects

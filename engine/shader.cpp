@@ -19,16 +19,16 @@ GLint compile_status(GLuint shader) {
     return status;
 }
 
-}  // namespace
-
-unsigned int shader_t::gl_kind(shader_type_t type) {
+unsigned int gl_kind(shader_t::shader_type_t type) {
     switch (type) {
-        case FRAGMENT: return GL_FRAGMENT_SHADER;
-        case GEOMETRY: return GL_GEOMETRY_SHADER;
-        case VERTEX: break;
+        case shader_t::FRAGMENT: return GL_FRAGMENT_SHADER;
+        case shader_t::GEOMETRY: return GL_GEOMETRY_SHADER;
+        case shader_t::VERTEX: break;
     }
     return GL_VERTEX_SHADER;
 }
+
+}  // namespace
 
 shader_t::shader_t(const std::string& source, shader_type_t type) {
     require_current_context();

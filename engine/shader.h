@@ -26,8 +26,6 @@ public:
     // The share group its GL name belongs to.
     const gl_group_ref& gl_group() const { return owner; }
 
-    static unsigned int gl_kind(shader_type_t type);
-
 private:
     unsigned int shader_id = 0;
     gl_group_ref owner;

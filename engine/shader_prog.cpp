@@ -68,6 +68,8 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
     : vertex_shader(vertex_shader), fragment_shader(fragment_shader), geometry_shader(geometry_shader) {
     if (!vertex_shader && !fragment_shader && !geometry_shader)
         throw shader_program_exception_t("All shaders not initialized. Exception from shader program creation.");
+    for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader})
+        if (*shader) require_own_context((*shader)->gl_group().get(), "Shader");
     require_current_context();
     owner = current_gl_group();
     program_id = glCreateProgram();
@@ -183,11 +185,13 @@ void shader_prog_t::release() noexcept {
 shader_prog_t::~shader_prog_t() { release(); }
 
 void shader_prog_t::bind() const {
+    require_own_context(owner.get(), "ShaderProg");
     require_gl();
     glUseProgram(program_id);
 }
 
 void shader_prog_t::unbind() const {
+    require_own_context(owner.get(), "ShaderProg");
     require_gl();
     glUseProgram(0);
 }

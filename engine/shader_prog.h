@@ -60,4 +60,6 @@ private:
 
 }  // namespace TS
 
+// The nested variable class is defined in its own header; including it here
+// completes the type for every user of the program's table.
 #include "engine/uniform_variable.h"

@@ -2,22 +2,26 @@
 // outside a buffer or draw nothing sensible: a C++ caller gets the same refusals,
 // with the same texts, as a Python caller of tspy. None of these reaches GL.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/buffer.h"
 #include "engine/builtin_objects.h"
 #include "engine/object.h"
+#include "engine/scene.h"
 
 namespace {
 
 using TS::buffer_t;
 using TS::builtin_objects_t;
 using TS::object_t;
+using TS::scene_t;
 
 template <typename Call>
 std::string refusal(Call call) {
@@ -58,6 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
                     sphere_case{15, "detalisation 15 gives more vertices than 32-bit indices can address: at most 14"},
                     sphere_case{4294967295u, "detalisation 4294967295 gives more vertices than 32-bit indices can "
                                              "address: at most 14"}));
+
+TEST(Refusals, FewerVectorsThanVertices) {
+    const std::vector<glm::vec3> vertices(4, glm::vec3(0.0f));
+    const std::vector<glm::vec3> vectors(2, glm::vec3(1.0f));
+    EXPECT_EQ(refusal([&] { buffer_t(vertices, vectors, glm::vec3(1.0f)); }),
+              "Buffer() needs a vector for every vertex: got 2 vectors for 4 vertices");
+    EXPECT_EQ(refusal([&] { buffer_t::check_vector_count(1, 0); }),
+              "Buffer() needs a vector for every vertex: got 0 vectors for 1 vertices");
+    EXPECT_EQ(refusal([&] { buffer_t::check_vector_count(3, 5); }), "(no refusal)");
+}
+
+TEST(Refusals, ModelMatricesNotOnePerObject) {
+    const auto scene = std::make_shared<scene_t>();
+    const std::vector<glm::mat4> matrices(2, glm::mat4(1.0f));
+    EXPECT_EQ(refusal([&] { scene->set_model_matrices(matrices.data(), 1); }),
+              "set_model_matrices(): the scene holds 0 objects, got 1 matrix");
+    EXPECT_EQ(refusal([&] { scene->set_model_matrices(matrices.data(), 2); }),
+              "set_model_matrices(): the scene holds 0 objects, got 2 matrices");
+    EXPECT_EQ(refusal([&] { scene->set_model_matrices(nullptr, 0); }), "(no refusal)");
+}
 
 TEST(Refusals, QuadWithFewerThanFourCorners) {
     const glm::vec3 colour(1.0f);

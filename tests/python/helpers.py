@@ -1,12 +1,11 @@
 """What test modules share besides fixtures: paths, the surface size of the
 shared context, GL read-backs, the camera's matrices worked out independently of
-the engine, and running code in a child interpreter."""
+the engine, and running child programs in a fresh interpreter."""
 
 import math
 import os
 import subprocess
 import sys
-import textwrap
 
 import numpy as np
 
@@ -111,13 +110,6 @@ def x_env(display, env=None):
          "PYTHONPATH": os.pathsep.join([ROOT, EXAMPLES, HERE, os.environ.get("PYTHONPATH", "")])}
     x.update(env or {})
     return x
-
-
-def run_python(code, timeout=120, env=None):
-    """Runs code in a fresh interpreter (so a crash shows as a failure, not as a
-    dead test run); returns the completed process."""
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
-                          timeout=timeout, env=python_env(env))
 
 
 PROGRAMS = os.path.join(HERE, "programs")

@@ -12,8 +12,7 @@ import json
 
 import pytest
 
-from helpers import run_program, run_python
-from docs_snippets import snippet
+from helpers import run_program
 
 FOREIGN = ("{} was created in another OpenGL context than the one current, whose objects it cannot reach: make "
            "its own context (or one sharing objects with it) current first")
@@ -105,6 +104,6 @@ def test_a_share_declared_after_objects_were_made_joins_them():
 
 
 def test_the_readme_example_refuses_then_draws_in_a_share_group():
-    result = run_python(snippet("README.md", "share-groups"))
+    result = run_program("doc_snippet", "README.md", "share-groups")
     assert (result.returncode, result.stderr) == (0, "")
     assert result.stdout.splitlines() == [FOREIGN.format("Buffer"), "True"]
