@@ -34,10 +34,9 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
+from bench_common import BUILD, ROOT, build, timings
+
 SURFACE = 16
 TRIANGLE_COLOR = (1.0, 0.5, 0.25)
 
@@ -61,18 +60,6 @@ void main()
 }"""
 
 
-def build(baseline="draw_objects_baseline"):
-    """The Release build of the module and of a C++ baseline, in build/bench."""
-    import pybind11
-
-    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
-                        "-Dpybind11_DIR=" + pybind11.get_cmake_dir()], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-C", BUILD, "tspy", baseline], check=True, stdout=subprocess.DEVNULL)
-    sys.path.insert(0, os.path.join(BUILD, "bindings"))
-
-
 def triangle(i):
     """The same grid of small triangles as the C++ baseline, in front of the default camera."""
     x = -0.5 + 0.1 * (i % 11)
@@ -81,16 +68,8 @@ def triangle(i):
 
 
 def median_ns_per_object(picture, n, pictures, finish):
-    for _ in range(3):  # warm up: shader variants, driver caches
-        picture()
-        finish()
-    times = []
-    for _ in range(pictures):
-        start = time.perf_counter()
-        picture()
-        finish()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times) / n * 1e9
+    """The median time of one picture divided by its N objects, in ns, after three untimed pictures."""
+    return statistics.median(timings(picture, pictures, finish, warm_ups=3)) / n * 1e9
 
 
 def engine_scene(n):
@@ -230,7 +209,7 @@ def main(argv=None):
     sizes = [int(s) for s in args.sizes.split(",")]
 
     print("building build/bench ...", file=sys.stderr, flush=True)
-    build()
+    build("draw_objects_baseline")
     kinds = ["engine", "Object.draw", "moderngl", "callback"]
     figures = {(n, k): [] for n in sizes for k in kinds + ["minimal", "baseline", "engine C++"]}
     allocations = {}

@@ -24,25 +24,13 @@ status 1 if anything leaked.
 
 import argparse
 import os
-import subprocess
 import sys
 import time
 import tracemalloc
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
+from bench_common import ROOT, build
+
 WARM_UP = 200
-
-
-def build():
-    import pybind11
-
-    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
-                        "-Dpybind11_DIR=" + pybind11.get_cmake_dir()], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["ninja", "-j2", "-C", BUILD, "tspy"], check=True, stdout=subprocess.DEVNULL)
-    sys.path.insert(0, os.path.join(BUILD, "bindings"))
 
 
 def kib(value):

@@ -31,8 +31,9 @@ import os
 import statistics
 import sys
 
-from draw_objects import (BUILD, DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, ROOT, SURFACE, TRIANGLE_COLOR, build,
-                          median_ns_per_object, parse_arguments, run_baseline, run_worker, triangle)
+from bench_common import BUILD, ROOT, build
+from draw_objects import (DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, SURFACE, TRIANGLE_COLOR, median_ns_per_object,
+                          parse_arguments, run_baseline, run_worker, triangle)
 
 KINDS = ["batch", "per object", "callbacks", "moderngl"]
 

@@ -19,7 +19,8 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from bench_common import BUILD, ROOT, build, timings
+
 DETALISATIONS = (8, 9)
 RECORD_BYTES = 24  # position and colour, three floats each
 INDEX_BYTES = 4
@@ -31,26 +32,13 @@ def sphere_counts(detalisation):
     return 12 + triangles - 20, triangles
 
 
-def build(build_dir):
-    import pybind11
-
-    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
-                    f"-Dpybind11_DIR={pybind11.get_cmake_dir()}"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "tspy", "sphere_floor"], check=True,
-                   stdout=subprocess.DEVNULL)
-
-
 def time_sphere(tspy, GL, program, detalisation, repeats):
     """Median and fastest seconds of one factory call, the GL work finished."""
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        sphere = tspy.BuiltinObjects.sphere(tspy.Vec3(0.5, -1.0, 2.0), 1.5, tspy.Vec3(0.2, 0.6, 1.0), detalisation,
-                                            program)
-        GL.glFinish()
-        times.append(time.perf_counter() - start)
-        del sphere
+    def sphere():
+        return tspy.BuiltinObjects.sphere(tspy.Vec3(0.5, -1.0, 2.0), 1.5, tspy.Vec3(0.2, 0.6, 1.0), detalisation,
+                                          program)
+
+    times = timings(sphere, repeats, GL.glFinish, warm_ups=0)
     return statistics.median(times), min(times)
 
 
@@ -86,12 +74,11 @@ def time_memory_floor(build_dir, detalisation, repeats):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeats", type=int, default=9)
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "bench"))
+    parser.add_argument("--build-dir", default=BUILD)
     args = parser.parse_args(argv)
 
-    build(args.build_dir)
+    build("sphere_floor", build_dir=args.build_dir)
     os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
-    sys.path.insert(0, os.path.join(args.build_dir, "bindings"))
     sys.path.insert(0, ROOT)
     import tspy
     from OpenGL import GL

@@ -13,22 +13,8 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "bench")
-
-
-def build():
-    import pybind11
-
-    if not os.path.exists(os.path.join(BUILD, "build.ninja")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                        "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
-                        f"-Dpybind11_DIR={pybind11.get_cmake_dir()}", f"-DPython_EXECUTABLE={sys.executable}"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "--target", "tspy", "upload_baseline"], check=True,
-                   stdout=subprocess.DEVNULL)
+from bench_common import BUILD, ROOT, build, timings
 
 
 def baseline_ms(vertices, repetitions):
@@ -38,20 +24,11 @@ def baseline_ms(vertices, repetitions):
 
 
 def median_ms(call, repetitions, finish):
-    call()  # warm-up
-    times = []
-    for _ in range(repetitions):
-        start = time.perf_counter()
-        result = call()
-        finish()
-        times.append((time.perf_counter() - start) * 1000.0)
-        del result
-    return statistics.median(times)
+    return statistics.median(timings(call, repetitions, finish)) * 1000.0
 
 
 def python_paths(vertices, repetitions):
     os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
-    sys.path.insert(0, os.path.join(BUILD, "bindings"))
     sys.path.insert(0, ROOT)
     import numpy as np
     from OpenGL import GL
@@ -94,7 +71,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=7)
     args = parser.parse_args()
 
-    build()
+    build("upload_baseline")
     base = baseline_ms(args.vertices, args.repetitions)
     paths = python_paths(args.vertices, args.repetitions)
 

@@ -10,44 +10,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <stdexcept>
 #include <random>
 #include <vector>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/glew.h>
 
+#include "benchmarks/bench_common.h"
 #include "engine/gl_loader.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "upload_baseline: %s (EGL error 0x%x)\n", what, static_cast<unsigned>(eglGetError()));
-    std::exit(1);
-}
-
-// An OpenGL 4.5 core context on Mesa's surfaceless platform with a 1x1 pbuffer.
-void make_headless_context() {
-    auto get_platform_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (get_platform_display == nullptr) fail("no eglGetPlatformDisplayEXT");
-    EGLDisplay display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) fail("no surfaceless display");
-    const EGLint config_attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, config_attribs, &config, 1, &count) || count < 1) fail("no pbuffer config");
-    const EGLint surface_attribs[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surface_attribs);
-    if (surface == EGL_NO_SURFACE) fail("no pbuffer surface");
-    eglBindAPI(EGL_OPENGL_API);
-    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                      EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                      EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) fail("no 4.5 context");
-    if (!TS::load_gl_entry_points()) fail("GL entry points did not load");
-}
 
 double upload_ms(const std::vector<float>& positions, const float color[3]) {
     const std::size_t count = positions.size() / 3;
@@ -86,18 +59,24 @@ int main(int argc, char** argv) {
     }
     const auto vertices = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
     const int repetitions = std::max(1, std::atoi(argv[2]));
-    make_headless_context();
+    try {
+        // Nothing is drawn, so the smallest pbuffer serves.
+        bench::headless_context context(1, 1);
+        if (!TS::load_gl_entry_points()) throw std::runtime_error("GL entry points did not load");
 
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
-    std::vector<float> positions(vertices * 3);
-    for (float& value : positions) value = coordinate(random);
-    const float color[3] = {0.2f, 0.6f, 1.0f};
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+        std::vector<float> positions(vertices * 3);
+        for (float& value : positions) value = coordinate(random);
+        const float color[3] = {0.2f, 0.6f, 1.0f};
 
-    std::vector<double> times;
-    upload_ms(positions, color);  // warm-up: first-touch of the driver's allocator
-    for (int i = 0; i < repetitions; ++i) times.push_back(upload_ms(positions, color));
-    std::sort(times.begin(), times.end());
-    std::printf("%.4f\n", times[times.size() / 2]);
+        std::vector<double> times;
+        upload_ms(positions, color);  // warm-up: first-touch of the driver's allocator
+        for (int i = 0; i < repetitions; ++i) times.push_back(upload_ms(positions, color));
+        std::printf("%.4f\n", bench::median(times));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "upload_baseline: %s\n", error.what());
+        return 1;
+    }
     return 0;
 }

@@ -19,7 +19,7 @@ from tessor.demo_scene import DemoScene
 
 
 def turntable(count: int) -> List[View]:
-    position, centre = demo.CAMERA_POSITION, demo.CAMERA_DIRECTION  # the demo camera's look-at point
+    position, centre = demo.CAMERA_POSITION, demo.CAMERA_LOOK_AT
     radius = math.hypot(position[0] - centre[0], position[2] - centre[2])
     start = (position[0] - centre[0], 0.0, position[2] - centre[2])
     return View.turntable(count, radius=radius, height=position[1] - centre[1], look_at=centre, start=start)

@@ -92,9 +92,9 @@ fi
 #   reports a SEGV of its own and exits with status 1. It checks the harness,
 #   not the module; the fuzzing itself runs here;
 # - the Qt widget tests: LeakSanitizer's own tracer crashes (signal 11, "fatal
-#   error") at the exit of some Qt child processes, seen in two runs on
-#   different tests, before it reports anything; the widget's draws are the
-#   engine's ordinary draws, which every other test runs here;
+#   error") at the exit of Qt child processes, not always the same test's,
+#   before it reports anything; the widget's draws are the engine's ordinary
+#   draws, which every other test runs here;
 # - pytest-benchmark, where installed: it runs git at start, and git would run
 #   under the preloaded runtime. No test uses it.
 # pytest captures at the level of sys.stdout and sys.stderr only, so that a

@@ -21,10 +21,21 @@ if ((${#missing[@]})); then
 fi
 
 # Python packages: the build requirements, the dependencies, every extra and the
-# test group, all read from pyproject.toml. A package counts as present when its
-# module imports; the names below are those whose module is named otherwise.
-mapfile -t PY_PACKAGES < <("$PYTHON" - <<'PY'
-import tomllib
+# test group, all read from pyproject.toml (with tomllib, or with tomli before
+# Python 3.11). A package counts as present when its module imports; the names
+# below are those whose module is named otherwise. The list is read into a
+# variable first, so that a failure to read it stops the script (set -e does not
+# see a failure inside a process substitution).
+py_packages=$("$PYTHON" - <<'PY'
+import sys
+try:
+    import tomllib
+except ModuleNotFoundError:
+    try:
+        import tomli as tomllib
+    except ModuleNotFoundError:
+        sys.exit("setup: reading pyproject.toml needs Python 3.11 or later, or the tomli package: "
+                 f"Python {sys.version_info[0]}.{sys.version_info[1]} at {sys.executable} has neither")
 with open("pyproject.toml", "rb") as f:
     project = tomllib.load(f)
 packages = project["build-system"]["requires"] + project["project"]["dependencies"]
@@ -33,6 +44,7 @@ for group in project["project"]["optional-dependencies"].values():
 print("\n".join(dict.fromkeys(packages)))
 PY
 )
+mapfile -t PY_PACKAGES <<< "$py_packages"
 if ! "$PYTHON" - "${PY_PACKAGES[@]}" <<'PY' 2>/dev/null
 import importlib.util, re, sys
 MODULES = {"Pillow": "PIL", "PyOpenGL": "OpenGL", "PySide6-Essentials": "PySide6", "dask[distributed]": "distributed"}

@@ -194,9 +194,12 @@ SPHERE_RADIUS = 0.7
 SPHERE_DETAIL = 5
 BOX_CENTER = (1.1, 0.0, 1.0)
 BOX_HALF = 0.6
-# The camera aims at the point its direction names, (0, 0, 1).
 CAMERA_POSITION = (0.0, 1.6, -4.0)
-CAMERA_DIRECTION = (0.0, 0.0, 1.0)
+# The point the demo camera looks at, its second argument. A camera's direction
+# value starts as that same point (not as look-at minus position: dir() reports
+# it until the camera moves), so CAMERA_DIRECTION names it too.
+CAMERA_LOOK_AT = (0.0, 0.0, 1.0)
+CAMERA_DIRECTION = CAMERA_LOOK_AT
 CAMERA_UP = (0.0, 1.0, 0.0)
 FLOOR_Y = -0.8
 LINE_COLOR = (1.0, 1.0, 1.0)
@@ -229,7 +232,7 @@ class DemoScene:
         self.frame = tspy.Frame() if frame is None else frame
         self.frame.set_background_color(V(*BACKGROUND))
         self.scene = tspy.Scene() if scene is None else scene
-        self.camera = tspy.Camera(V(*CAMERA_POSITION), V(*CAMERA_DIRECTION), V(*CAMERA_UP))
+        self.camera = tspy.Camera(V(*CAMERA_POSITION), V(*CAMERA_LOOK_AT), V(*CAMERA_UP))
         self.scene.set_camera(self.camera)
         if scene is None:
             self.frame.add_scene(self.scene)

@@ -15,7 +15,7 @@ if EXAMPLES not in sys.path:
 
 import tessor.demo_scene as demo  # noqa: E402
 
-DEMO_CAMERA = (demo.CAMERA_POSITION, demo.CAMERA_DIRECTION, demo.CAMERA_UP)  # look-at = direction value
+DEMO_CAMERA = (demo.CAMERA_POSITION, demo.CAMERA_LOOK_AT, demo.CAMERA_UP)
 
 
 def _unit(v):

@@ -22,7 +22,7 @@ from tessor.demo_scene import DemoScene
 
 SIZE = (96, 72)
 # Around the demo scene's look-at point; the first view is the demo's own camera.
-VIEWS = View.turntable(8, radius=5.0, height=demo.CAMERA_POSITION[1], look_at=demo.CAMERA_DIRECTION)
+VIEWS = View.turntable(8, radius=5.0, height=demo.CAMERA_POSITION[1], look_at=demo.CAMERA_LOOK_AT)
 
 
 def render_here(views, size=SIZE):
@@ -54,12 +54,12 @@ def one_by_one(gl_context):
 
 def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
     np.testing.assert_allclose(VIEWS[0].position, demo.CAMERA_POSITION, atol=1e-12)
-    offsets = np.array([view.position for view in VIEWS]) - demo.CAMERA_DIRECTION
+    offsets = np.array([view.position for view in VIEWS]) - demo.CAMERA_LOOK_AT
     np.testing.assert_allclose(offsets[:, 1], demo.CAMERA_POSITION[1])
     np.testing.assert_allclose(np.hypot(offsets[:, 0], offsets[:, 2]), 5.0)
     angles = np.unwrap(np.arctan2(offsets[:, 0], offsets[:, 2]))
     np.testing.assert_allclose(np.diff(angles), 2 * np.pi / 8)
-    assert all(view.look_at == demo.CAMERA_DIRECTION and view.up == (0.0, 1.0, 0.0) for view in VIEWS)
+    assert all(view.look_at == demo.CAMERA_LOOK_AT and view.up == (0.0, 1.0, 0.0) for view in VIEWS)
 
 
 # Run in a child interpreter: a Dask client and a progress bar leave threads

@@ -1,0 +1,44 @@
+"""What the benchmark scripts share: the Release build they run (the tspy module
+and the native baselines, in build/bench) and the timer of a repeated call."""
+
+import os
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "bench")
+
+
+def build(*targets, build_dir=BUILD):
+    """Builds tspy and `targets` (Release) in `build_dir` and puts that module first
+    on sys.path. The configure step runs every time: it is cheap, and it keeps the
+    module built for the interpreter running the benchmark. Two jobs, as the
+    machines the benchmarks run on are small and shared."""
+    import pybind11
+
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
+                    f"-Dpybind11_DIR={pybind11.get_cmake_dir()}", f"-DPython_EXECUTABLE={sys.executable}"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j", "2", "--target", "tspy", *targets], check=True,
+                   stdout=subprocess.DEVNULL)
+    sys.path.insert(0, os.path.join(build_dir, "bindings"))
+
+
+def timings(call, repetitions, finish, warm_ups=1):
+    """Seconds of each of `repetitions` calls of `call`, each timed until `finish()`
+    returns, after `warm_ups` untimed calls (shader variants, driver caches, the
+    allocator's first touch). What a call returns is dropped after its time is
+    taken, so no timing holds the previous call's clean-up."""
+    for _ in range(warm_ups):
+        call()
+        finish()
+    times = []
+    for _ in range(repetitions):
+        start = time.perf_counter()
+        result = call()
+        finish()
+        times.append(time.perf_counter() - start)
+        del result
+    return times
