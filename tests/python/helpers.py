@@ -1,6 +1,7 @@
 """What test modules share besides fixtures: paths, the surface size of the
 shared context, GL read-backs, the camera's matrices worked out independently of
-the engine, and running child programs in a fresh interpreter."""
+the engine, and running child programs (tests/python/programs) in a fresh
+interpreter, on an X display or without one."""
 
 import math
 import os

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from helpers import ROOT
+from helpers import ROOT, run_program
 from docs_snippets import all_snippets, snippet
 
 SNIPPETS = all_snippets()
@@ -63,48 +63,8 @@ def test_walkthrough_prints_the_camera_matrix_and_writes_the_picture(tmp_path):
     assert_walkthrough_picture(tmp_path / "drawing.png")
 
 
-# The README's glfw wiring is a fragment of a program: this gives it a hidden
-# window and a scene, then plays glfw's part and calls what it registered.
-GLFW_HARNESS = """
-import glfw, tspy
-assert glfw.init()
-glfw.window_hint(glfw.VISIBLE, False)
-glfw.window_hint(glfw.CLIENT_API, glfw.NO_API)
-window = glfw.create_window(320, 240, "snippet", None, None)
-scene = tspy.Scene()
-camera = tspy.Camera(tspy.Vec3(0, 1, -4), tspy.Vec3(0, 0, 1), tspy.Vec3(0, 1, 0))
-camera.width(320)
-camera.height(240)
-scene.set_camera(camera)
-exec(SNIPPET)
-
-def registered(name):
-    setter = getattr(glfw, "set_" + name + "_callback")
-    callback = setter(window, None)
-    setter(window, callback)
-    return callback
-
-def position():
-    p = scene.get_camera().pos()
-    return round(p.x, 3), round(p.y, 3), round(p.z, 3)
-
-start = position()
-glfw.set_cursor_pos(window, 100, 100)
-registered("mouse_button")(window, glfw.MOUSE_BUTTON_LEFT, glfw.PRESS, 0)
-for x in range(110, 210, 10):
-    registered("cursor_pos")(window, float(x), 100.0)
-registered("mouse_button")(window, glfw.MOUSE_BUTTON_LEFT, glfw.RELEASE, 0)
-orbited = position()
-registered("scroll")(window, 0.0, 1.0)
-zoomed = position()
-distance = lambda p: (p[0] ** 2 + p[1] ** 2 + (p[2] - 1) ** 2) ** 0.5  # from the point looked at
-print(start != orbited, abs(distance(orbited) - distance(start)) < 1e-2, distance(zoomed) < distance(orbited))
-glfw.terminate()
-"""
-
-
 def test_glfw_wiring_drives_the_camera(display, tmp_path):
-    code = "SNIPPET = " + repr(snippet("README.md", "glfw-mouse-wiring")) + "\n" + GLFW_HARNESS
-    result = run_snippet(code, tmp_path, env={"DISPLAY": display})
+    # The wiring is a fragment of a program: the child gives it a window and a scene.
+    result = run_program("glfw_wiring", "README.md", "glfw-mouse-wiring", env={"DISPLAY": display}, cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["True", "True", "True"]  # orbits at its distance, the wheel comes closer

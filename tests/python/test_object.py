@@ -2,6 +2,7 @@
 uniforms callback with its conversions, on the real context."""
 
 import gc
+from typing import Callable, NamedTuple
 
 import pytest
 import tspy
@@ -48,10 +49,12 @@ def test_draw_issues_one_draw_call_in_the_style_primitive(gl, program, style, ve
     assert primitives_generated(gl, obj.draw) == primitives
 
 
-@pytest.mark.parametrize("constructor", ["default program", "given program"])
-def test_both_constructors_start_with_points_and_no_callback(gl, program, constructor):
-    buffer = tspy.Buffer([V(*p) for p in TRIANGLE], V(1, 0, 0))
-    obj = tspy.Object(buffer) if constructor == "default program" else tspy.Object(buffer, program)
+@pytest.mark.parametrize("construct", [
+    pytest.param(lambda buffer, program: tspy.Object(buffer), id="default program"),
+    pytest.param(lambda buffer, program: tspy.Object(buffer, program), id="given program"),
+])
+def test_both_constructors_start_with_points_and_no_callback(gl, program, construct):
+    obj = construct(tspy.Buffer([V(*p) for p in TRIANGLE], V(1, 0, 0)), program)
     assert obj.set_uniforms_callback() is None
     assert primitives_generated(gl, obj.draw) == 3
 
@@ -96,13 +99,20 @@ def _host_state(GL, polygon_line, program_name, vertex_array):
     GL.glBindVertexArray(vertex_array)
 
 
-@pytest.mark.parametrize("host_sets", ["nothing", "polygon mode GL_LINE", "a program and a vertex array"])
+@pytest.mark.parametrize("polygon_line, binds_program_and_vertex_array", [
+    pytest.param(False, False, id="nothing"),
+    pytest.param(True, False, id="polygon mode GL_LINE"),
+    pytest.param(False, True, id="a program and a vertex array"),
+])
 @pytest.mark.parametrize("indexed", [False, True], ids=["arrays", "indexed"])
-def test_draw_undoes_every_binding_and_leaves_polygon_mode_fill(gl, program, clip_program, host_sets, indexed):
+def test_draw_undoes_every_binding_and_leaves_polygon_mode_fill(gl, program, clip_program, polygon_line,
+                                                                 binds_program_and_vertex_array, indexed):
     obj = make_object(TRIANGLE, (1, 0, 0), program, indices=[0, 1, 2] if indexed else None)
     host_vao = gl.glGenVertexArrays(1)
-    _host_state(gl, host_sets == "polygon mode GL_LINE", program_name(gl, clip_program) if
-                host_sets.startswith("a program") else 0, host_vao if host_sets.startswith("a program") else 0)
+    if binds_program_and_vertex_array:
+        _host_state(gl, polygon_line, program_name(gl, clip_program), host_vao)
+    else:
+        _host_state(gl, polygon_line, 0, 0)
     obj.draw()
     assert list(gl.glGetIntegerv(gl.GL_POLYGON_MODE)) == [gl.GL_FILL, gl.GL_FILL]
     assert get_int(gl, gl.GL_CURRENT_PROGRAM) == 0
@@ -327,7 +337,20 @@ class Boom(Exception):
     pass
 
 
-ENTRIES = ["Object.draw", "Scene.draw", "Frame.draw", "Engine.redraw"]
+class Entry(NamedTuple):
+    """Where a draw starts: the draw it calls, given the objects and their scene,
+    frame and engine; and whether the depth test is on while it runs (a frame
+    turns it on)."""
+    draw: Callable
+    depth_test: bool
+
+
+ENTRIES = [
+    pytest.param(Entry(lambda objects, scene, frame, engine: objects[0].draw, depth_test=False), id="Object.draw"),
+    pytest.param(Entry(lambda objects, scene, frame, engine: scene.draw, depth_test=False), id="Scene.draw"),
+    pytest.param(Entry(lambda objects, scene, frame, engine: frame.draw, depth_test=True), id="Frame.draw"),
+    pytest.param(Entry(lambda objects, scene, frame, engine: engine.redraw, depth_test=True), id="Engine.redraw"),
+]
 
 
 def draw_entry(entry, objects):
@@ -340,15 +363,14 @@ def draw_entry(entry, objects):
     frame.add_scene(scene)
     engine = tspy.Engine()
     engine.add_frame(frame)
-    draw = {"Object.draw": objects[0].draw, "Scene.draw": scene.draw, "Frame.draw": frame.draw,
-            "Engine.redraw": engine.redraw}[entry]
+    draw = entry.draw(objects, scene, frame, engine)
     return lambda: draw() if (scene, frame, engine) else None
 
 
 def _assert_left_at_the_callback(gl, program_name, entry):
     assert get_int(gl, gl.GL_CURRENT_PROGRAM) == program_name
     assert get_int(gl, gl.GL_VERTEX_ARRAY_BINDING) != 0
-    assert bool(gl.glIsEnabled(gl.GL_DEPTH_TEST)) == (entry in ("Frame.draw", "Engine.redraw"))
+    assert bool(gl.glIsEnabled(gl.GL_DEPTH_TEST)) == entry.depth_test
 
 
 @pytest.mark.parametrize("entry", ENTRIES)
@@ -408,13 +430,13 @@ def test_uniform_error_of_the_default_callback_is_a_runtime_error(gl, entry, ver
     _assert_left_at_the_callback(gl, pid, entry)
 
 
-@pytest.mark.parametrize("method", ["draw", "set_drawing_style", "set_uniforms_callback"])
-def test_docstrings(method):
-    expected = {
-        "draw": ["Draw object"],
-        "set_drawing_style": ["Set object drawing style"],
-        "set_uniforms_callback": ["Set callback for uniform definition", "Get callback for uniform definition"],
-    }[method]
+@pytest.mark.parametrize("method, expected", [
+    pytest.param("draw", ["Draw object"], id="draw"),
+    pytest.param("set_drawing_style", ["Set object drawing style"], id="set_drawing_style"),
+    pytest.param("set_uniforms_callback", ["Set callback for uniform definition", "Get callback for uniform definition"],
+                 id="set_uniforms_callback"),
+])
+def test_docstrings(method, expected):
     doc = getattr(tspy.Object, method).__doc__
     for text in expected:
         assert "\n" + text + "\n" in doc

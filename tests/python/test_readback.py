@@ -1,8 +1,6 @@
 """Reading the picture back with tessor: colours top row first with alpha,
 depth, regions, framebuffer objects, and refusals that change nothing."""
 
-import ctypes
-
 import numpy as np
 import pytest
 import tspy

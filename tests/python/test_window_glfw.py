@@ -12,7 +12,7 @@ import pytest
 from PIL import Image
 
 from helpers import EXAMPLES, ROOT, python_env, run_program, x_env
-from demo_checks import DEMO_CAMERA, mismatches
+from demo_checks import DEMO_CAMERA
 
 EXAMPLE = os.path.join(EXAMPLES, "window_glfw.py")
 
