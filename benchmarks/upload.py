@@ -4,7 +4,7 @@ the same interleaved records by hand and calls glBufferData.
 
     python3 benchmarks/upload.py [--vertices N] [--repetitions R]
 
-Builds what it runs (Release, in build/bench) on the first call, then prints
+Builds what it runs first (Release, in build/bench), then prints
 the median of R runs of each path and its ratio to the baseline.
 """
 
