@@ -10,6 +10,7 @@ import pytest
 import tspy
 
 from helpers import read_pixels
+from render_helpers import primitives_generated
 
 V = tspy.Vec3
 B = tspy.BuiltinObjects
@@ -120,16 +121,6 @@ def record_draw(GL, obj, primitive, capacity):
     assert not drawn[np.argmin(drawn):].any(), "primitives recorded out of order"
     assert (records["primitive"][drawn] == np.arange(drawn.sum())[:, None]).all()
     return Recorded(records[drawn])
-
-
-def primitives_generated(GL, obj):
-    query = GL.glGenQueries(1)[0]
-    GL.glBeginQuery(GL.GL_PRIMITIVES_GENERATED, query)
-    obj.draw()
-    GL.glEndQuery(GL.GL_PRIMITIVES_GENERATED)
-    count = GL.glGetQueryObjectuiv(query, GL.GL_QUERY_RESULT)
-    GL.glDeleteQueries(1, [query])
-    return int(count)
 
 
 def make(factory, args, shader_prog=None):
@@ -276,7 +267,7 @@ STYLE_IDS = [f"{case[0]}-{case[2]}" for case in STYLE_CASES]
 
 @pytest.mark.parametrize("factory, args, primitives", STYLE_CASES, ids=STYLE_IDS)
 def test_drawing_style_reads_back_as_primitives_generated(gl, factory, args, primitives):
-    assert primitives_generated(gl, make(factory, args)) == primitives
+    assert primitives_generated(gl, make(factory, args).draw) == primitives
 
 
 @pytest.mark.parametrize("factory, args, primitive", [
@@ -294,7 +285,7 @@ def test_drawing_style_matches_a_program_that_takes_only_its_primitive(gl, recor
 
 def test_empty_triangle_list_draws_nothing(gl):
     obj = B.triangle([], COLOR)
-    assert primitives_generated(gl, obj) == 0
+    assert primitives_generated(gl, obj.draw) == 0
 
 
 def test_quad_fills_its_corners_with_the_colour_through_the_default_program(gl):
@@ -387,7 +378,7 @@ def test_keyword_calls_in_any_order(gl, factory, args, primitives):
     keywords = dict(zip(SIGNATURES[factory], args))
     keywords["shader_prog"] = None
     obj = getattr(B, factory)(**dict(reversed(list(keywords.items()))))
-    assert primitives_generated(gl, obj) == primitives
+    assert primitives_generated(gl, obj.draw) == primitives
 
 
 # ---------------------------------------------------------------- refusals
