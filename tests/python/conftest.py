@@ -35,6 +35,15 @@ def engine(gl_context):
     return tspy.Engine()
 
 
+@pytest.fixture(scope="module")
+def clip_program(gl_context, engine):
+    """A program that draws its positions as clip coordinates in their vertex
+    colours (render_helpers.clip_space_program), one per test module."""
+    from render_helpers import clip_space_program
+
+    return clip_space_program()
+
+
 def _drain_gl_errors(GL):
     errors = []
     while True:

@@ -297,14 +297,9 @@ def reachable(edges, callbacks, start, through_callbacks=True):
 DRAW = {"engine": "redraw", "frame": "draw", "scene": "draw", "object": "draw"}
 
 
-@pytest.fixture(scope="module")
-def shared_program(gl_context):
-    return clip_space_program()
-
-
 @settings(max_examples=80, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
 @given(graph_spec=random_graphs())
-def test_random_graphs_lose_no_live_callback_and_keep_no_dead_gl_object(gl, no_automatic_collection, shared_program,
+def test_random_graphs_lose_no_live_callback_and_keep_no_dead_gl_object(gl, no_automatic_collection, clip_program,
                                                                       graph_spec):
     counts, edges, callbacks, kept_nodes = graph_spec
     calls = []
@@ -317,7 +312,7 @@ def test_random_graphs_lose_no_live_callback_and_keep_no_dead_gl_object(gl, no_a
         for i in range(counts["object"]):
             buffer = tspy.Buffer([V(0, 0, 0)], V(1, 1, 1))
             names.append(buffer_names(gl, buffer)[:2])
-            made["object"].append(tspy.Object(buffer, shared_program))
+            made["object"].append(tspy.Object(buffer, clip_program))
         for holder_kind, holder, held in edges:
             getattr(made[holder_kind][holder], ADD[holder_kind])(made[KINDS[KINDS.index(holder_kind) + 1]][held])
         for i, refers_to in enumerate(callbacks):

@@ -8,16 +8,11 @@ import pytest
 import tspy
 
 from helpers import SURFACE_SIZE, get_int, read_pixels
-from render_helpers import V, clip_space_program, make_object, pixel_at, primitives_generated
+from render_helpers import V, make_object, pixel_at, primitives_generated
 
 CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
 LEFT = (SURFACE_SIZE * 0.25, SURFACE_SIZE / 2)
 RIGHT = (SURFACE_SIZE * 0.75, SURFACE_SIZE / 2)
-
-
-@pytest.fixture(scope="module")
-def clip_program(gl_context, engine):
-    return clip_space_program()
 
 
 def clip_triangle(program, color, x0=-0.8, x1=0.8, z=0.0):

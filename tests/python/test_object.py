@@ -8,7 +8,7 @@ import pytest
 import tspy
 
 from helpers import SURFACE_SIZE, get_int, program_name, read_pixels
-from render_helpers import DS, V, clip_space_program, make_object, pixel_at, primitives_generated
+from render_helpers import DS, V, make_object, pixel_at, primitives_generated
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 # Covers the middle of the surface when its positions are taken as clip coordinates.
@@ -19,11 +19,6 @@ CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
 @pytest.fixture(scope="module")
 def program(gl_context, engine):
     return tspy.ShaderProg.create_default()
-
-
-@pytest.fixture(scope="module")
-def clip_program(gl_context, engine):
-    return clip_space_program()
 
 
 # ---------------------------------------------------------------- the draw call
