@@ -348,9 +348,21 @@ ENTRIES = [
 ]
 
 
+class GraphDraw:
+    """A draw entry that holds on to the scene, frame and engine it was built
+    over, so that the graph lives as long as the draw: an object's default
+    callback does nothing once its scene is gone."""
+
+    def __init__(self, draw, scene, frame, engine):
+        self.draw = draw
+        self.graph = (scene, frame, engine)
+
+    def __call__(self):
+        self.draw()
+
+
 def draw_entry(entry, objects):
-    """The draw of `entry` over `objects` (one scene, one frame, one engine), as
-    a callable that keeps the whole graph alive."""
+    """The draw of `entry` over `objects` (one scene, one frame, one engine)."""
     scene = tspy.Scene()
     for obj in objects:
         scene.add_object(obj)
@@ -358,8 +370,7 @@ def draw_entry(entry, objects):
     frame.add_scene(scene)
     engine = tspy.Engine()
     engine.add_frame(frame)
-    draw = entry.draw(objects, scene, frame, engine)
-    return lambda: draw() if (scene, frame, engine) else None
+    return GraphDraw(entry.draw(objects, scene, frame, engine), scene, frame, engine)
 
 
 def _assert_left_at_the_callback(gl, program_name, entry):
