@@ -24,8 +24,22 @@ def read_pixels(GL, x=0, y=0, width=SURFACE_SIZE, height=SURFACE_SIZE):
     return np.frombuffer(data, dtype=np.uint8).reshape(height, width, 4)
 
 
+def components(v):
+    """The x, y and z of a tspy.Vec3 as a tuple of Python floats."""
+    return (v.x, v.y, v.z)
+
+
 def get_int(GL, name):
     return int(GL.glGetIntegerv(name))
+
+
+def bindings(GL):
+    """The GL names of what is bound for drawing: program, vertex array, array
+    and element buffer."""
+    return {"program": get_int(GL, GL.GL_CURRENT_PROGRAM),
+            "vertex array": get_int(GL, GL.GL_VERTEX_ARRAY_BINDING),
+            "array buffer": get_int(GL, GL.GL_ARRAY_BUFFER_BINDING),
+            "element buffer": get_int(GL, GL.GL_ELEMENT_ARRAY_BUFFER_BINDING)}
 
 
 def program_name(GL, program):

@@ -7,7 +7,7 @@ import math
 import numpy as np
 import tspy
 
-from helpers import mvp, program_name
+from helpers import components, mvp, program_name
 
 V = tspy.Vec3
 DS = tspy.Object.DrawingStyle
@@ -34,6 +34,12 @@ void main()
 
 def as_array(v):
     return np.array([v.x, v.y, v.z], dtype=np.float64)
+
+
+def camera_state(camera):
+    """The camera's position, look-at point and up vector as lists, the way a
+    child program reports them in JSON."""
+    return {name: list(components(getattr(camera, name)())) for name in ("pos", "look_at", "up")}
 
 
 def camera_mvp(camera):

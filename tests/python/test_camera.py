@@ -3,6 +3,7 @@ tests, since Mat4 is opaque here."""
 
 import pytest
 
+from helpers import components
 from signatures import overloads, registered_names
 from tspy import Camera, Mat4, Vec3
 
@@ -27,10 +28,6 @@ VECTOR_ACCESSORS = [("dir", "dir_vec"), ("up", "up_vec"), ("right", "right_vec")
                     ("pos", "position_point")]
 SIZE_ACCESSORS = ["width", "height"]
 MATRIX_GETTERS = ["projection_matrix", "model_view_matrix", "model_view_projection_matrix", "normal_matrix"]
-
-
-def components(v):
-    return (v.x, v.y, v.z)
 
 
 def state(camera):

@@ -10,18 +10,11 @@ import numpy as np
 import pytest
 import tspy
 
-from helpers import get_int, program_name, read_pixels, run_program
+from helpers import bindings, get_int, program_name, read_pixels, run_program
 from gl_probe import buffer_names
 from render_helpers import COLOR_FRAGMENT, DS, V, clip_space_program
 
 UNBOUND = {"program": 0, "vertex array": 0, "array buffer": 0, "element buffer": 0}
-
-
-def bindings(GL):
-    return {"program": get_int(GL, GL.GL_CURRENT_PROGRAM),
-            "vertex array": get_int(GL, GL.GL_VERTEX_ARRAY_BINDING),
-            "array buffer": get_int(GL, GL.GL_ARRAY_BUFFER_BINDING),
-            "element buffer": get_int(GL, GL.GL_ELEMENT_ARRAY_BUFFER_BINDING)}
 
 
 def polygon_mode(GL):

@@ -7,14 +7,11 @@ import re
 import numpy as np
 import pytest
 
+from helpers import components
 from signatures import overloads, registered_names
 from tspy import Vec3
 
 f32 = np.float32
-
-
-def components(v):
-    return (v.x, v.y, v.z)
 
 
 def test_registration_order_without_docstrings():

@@ -18,8 +18,7 @@ import tspy  # noqa: E402
 from OpenGL import GL  # noqa: E402
 from tessor import HeadlessContext  # noqa: E402
 
-from helpers import SURFACE_SIZE, read_pixels  # noqa: E402
-from test_draw_path import bindings  # noqa: E402
+from helpers import SURFACE_SIZE, bindings, read_pixels  # noqa: E402
 
 V, DS = tspy.Vec3, tspy.Object.DrawingStyle
 

@@ -16,7 +16,7 @@ from PySide6.QtGui import QImage, QMouseEvent, QWheelEvent
 from PySide6.QtWidgets import QApplication
 
 from qt_viewer import ViewerWindow, tint_for_hue
-from render_helpers import mvp, project, rgb8
+from render_helpers import camera_state, mvp, project, rgb8
 import tessor.demo_scene as demo_scene
 
 app = QApplication(sys.argv[:1])
@@ -32,11 +32,6 @@ def picture(widget):
     image = widget.grabFramebuffer().convertToFormat(QImage.Format.Format_RGBA8888)
     rows = np.frombuffer(image.constBits(), dtype=np.uint8).reshape(image.height(), image.bytesPerLine())
     return rows[:, :image.width() * 4].reshape(image.height(), image.width(), 4).copy()
-
-
-def camera_state(camera):
-    return {name: [getattr(camera, name)().x, getattr(camera, name)().y, getattr(camera, name)().z]
-            for name in ("pos", "look_at", "up")}
 
 
 def mouse(widget, kind, x, y, button, buttons):

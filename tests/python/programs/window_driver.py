@@ -13,6 +13,7 @@ import glfw
 from OpenGL import GL
 
 from demo_checks import DEMO_CAMERA, mismatches
+from render_helpers import camera_state
 from tessor.demo_scene import DemoScene
 from tessor.window import Window
 
@@ -27,11 +28,6 @@ def registered_callbacks(handle):
         found[name] = setter(handle, None)
         setter(handle, found[name])
     return found
-
-
-def camera_state(camera):
-    return {name: [getattr(camera, name)().x, getattr(camera, name)().y, getattr(camera, name)().z]
-            for name in ("pos", "look_at", "up")}
 
 
 def orbit(handle, on):
