@@ -4,6 +4,7 @@ named with its reason while the others still arrive."""
 
 import concurrent.futures
 import gc
+import json
 import os
 import subprocess
 import sys
@@ -14,7 +15,7 @@ import tspy
 from PIL import Image
 
 import batch_items
-from helpers import ROOT, python_env
+from helpers import ROOT, python_env, run_program
 import tessor.demo_scene as demo
 from tessor import Offscreen
 from tessor.batch import BatchError, RenderError, View, render_views
@@ -62,30 +63,11 @@ def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
     assert all(view.look_at == demo.CAMERA_LOOK_AT and view.up == (0.0, 1.0, 0.0) for view in VIEWS)
 
 
-# Run in a child interpreter: a Dask client and a progress bar leave threads
-# behind that would disturb the object counts of later tests in this process.
-IN_A_CHILD = """
-import sys
-import numpy as np
-from tessor.batch import View, render_views
-from tessor.demo_scene import DemoScene
-
-def run(views, **kwargs):
-    if {where!r} == "dask":
-        from distributed import Client, LocalCluster
-        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \\
-                Client(cluster) as client:
-            return render_views(views, DemoScene, executor=client.get_executor(), **kwargs)
-    return render_views(views, DemoScene, max_workers=2, **kwargs)
-
-np.save({path!r}, np.stack(run({views!r}, size={size!r}, progress={progress!r})))
-"""
-
-
 def render_in_a_child(where, path, views=VIEWS, progress=False):
-    code = IN_A_CHILD.format(where=where, path=str(path), views=list(views), size=SIZE, progress=progress)
-    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300,
-                            env=python_env())
+    """The pictures and the stderr of programs/batch_render.py rendering `views`."""
+    views = json.dumps([[view.position, view.look_at, view.up] for view in views])
+    result = run_program("batch_render", where, path, views, "x".join(map(str, SIZE)),
+                         "bar" if progress else "no-bar", timeout=300)
     assert result.returncode == 0, result.stderr
     return np.load(path), result.stderr
 
@@ -208,18 +190,15 @@ def test_a_view_that_makes_no_camera_is_refused_where_it_is_applied(view, messag
     assert (camera.pos().z, camera.look_at().z) == (-1.0, 0.0)  # unchanged
 
 
-def run_snippet(label, directory):
-    from docs_snippets import snippet
-
-    env = python_env()
-    result = subprocess.run([sys.executable, "-c", snippet("README.md", label)], capture_output=True, text=True,
-                            timeout=600, env=env, cwd=directory)
+def run_readme_snippet(label, directory):
+    """What the README block labelled `label` prints, run from `directory`."""
+    result = run_program("doc_snippet", "README.md", label, timeout=600, cwd=directory)
     assert result.returncode == 0, result.stderr
     return result.stdout
 
 
 def test_readme_batch_snippet_writes_a_turntable_that_starts_at_the_demo_camera(gl_context, tmp_path):
-    run_snippet("batch", tmp_path)
+    run_readme_snippet("batch", tmp_path)
     names = sorted(os.listdir(tmp_path))
     assert names == [f"turntable_{number:02d}.png" for number in range(36)]
     pictures = [np.asarray(Image.open(tmp_path / name)) for name in names]
@@ -232,7 +211,7 @@ def test_readme_batch_snippet_writes_a_turntable_that_starts_at_the_demo_camera(
 
 
 def test_readme_dask_snippet_renders_on_a_cluster(tmp_path):
-    assert run_snippet("batch-dask", tmp_path).splitlines()[-1] == "8 (240, 320, 4)"
+    assert run_readme_snippet("batch-dask", tmp_path).splitlines()[-1] == "8 (240, 320, 4)"
 
 
 def test_turntable_example_writes_one_file_per_view(tmp_path):

@@ -10,19 +10,19 @@ import pytest
 from PIL import Image
 
 from helpers import ROOT, run_program
-from docs_snippets import all_snippets, snippet
+from docs_snippets import all_snippets
 
 SNIPPETS = all_snippets()
 
 
-def run_snippet(code, directory, timeout=300, env=None):
-    """Runs code in a fresh interpreter from `directory`, importing tspy and
-    tessor as the repository's tests do."""
-    full_env = dict(os.environ)
-    full_env["PYTHONPATH"] = ROOT + os.pathsep + full_env.get("PYTHONPATH", "")
-    full_env.update(env or {})
-    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
-                          env=full_env, cwd=directory)
+def run_snippet(code, directory):
+    """Runs an unlabelled block exactly as printed with `-c`, in a fresh
+    interpreter from `directory` that imports tspy and tessor but none of the
+    test helpers. A labelled block runs through programs/doc_snippet.py."""
+    env = dict(os.environ)
+    env["PYTHONPATH"] = ROOT + os.pathsep + env.get("PYTHONPATH", "")
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300, env=env,
+                          cwd=directory)
 
 
 @pytest.mark.parametrize("found", [pytest.param(s, id=s.id) for s in SNIPPETS if s.label is None])
@@ -55,7 +55,7 @@ def assert_walkthrough_picture(path):
 
 
 def test_walkthrough_prints_the_camera_matrix_and_writes_the_picture(tmp_path):
-    result = run_snippet(snippet("README.md", "walkthrough"), tmp_path)
+    result = run_program("doc_snippet", "README.md", "walkthrough", timeout=300, cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     rows = [line for line in result.stdout.splitlines() if line.strip()]
     assert len(rows) == 4 and rows[0].startswith("[[")
