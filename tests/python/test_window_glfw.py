@@ -12,7 +12,7 @@ import pytest
 from PIL import Image
 
 from helpers import EXAMPLES, ROOT, python_env, run_program, x_env
-from demo_checks import DEMO_CAMERA
+import tessor.demo_scene as demo
 
 EXAMPLE = os.path.join(EXAMPLES, "window_glfw.py")
 
@@ -94,13 +94,13 @@ def expected_orbit(before):
 
 
 def expected_pan(before):
-    right = np.cross(np.array(DEMO_CAMERA[1]), np.array(DEMO_CAMERA[2]))  # the camera's right vector
+    right = np.cross(np.array(demo.CAMERA_DIRECTION), np.array(demo.CAMERA_UP))  # the camera's right vector
     offset = 300 * 0.001 * right / np.linalg.norm(right)
     return np.array(before["pos"]) + offset, np.array(before["look_at"]) + offset
 
 
 def expected_zoom(before):
-    direction = np.array(DEMO_CAMERA[1])  # the camera's direction vector, never changed by a zoom
+    direction = np.array(demo.CAMERA_DIRECTION)  # never changed by a zoom
     return np.array(before["pos"]) + 31 * 0.01 * direction, np.array(before["look_at"])
 
 
