@@ -3,6 +3,7 @@ shared context, GL read-backs, the camera's matrices worked out independently of
 the engine, and running child programs (tests/python/programs) in a fresh
 interpreter, on an X display or without one."""
 
+import json
 import math
 import os
 import subprocess
@@ -137,3 +138,15 @@ def run_program(name, *args, timeout=120, env=None, cwd=None):
     completed process."""
     return subprocess.run([sys.executable, os.path.join(PROGRAMS, name + ".py"), *map(str, args)],
                           capture_output=True, text=True, timeout=timeout, env=python_env(env), cwd=cwd)
+
+
+def program_report(name, *args, quiet=False, **options):
+    """Runs the child program `name` with `args` as run_program does (`options`
+    are its keywords), requires it to end with status 0 (and, if `quiet`, with
+    nothing on stderr) and returns the JSON it printed on its last line."""
+    result = run_program(name, *args, **options)
+    if quiet:
+        assert (result.returncode, result.stderr) == (0, "")
+    else:
+        assert result.returncode == 0, result.stdout + result.stderr
+    return json.loads(result.stdout.splitlines()[-1])

@@ -78,6 +78,17 @@ def make_object(points, color, program, style=DS.DS_triangles, indices=None):
     return obj
 
 
+def engine_frame_scene(*objects):
+    """A new engine drawing one new frame of one new scene that holds
+    `objects`, as (engine, frame, scene)."""
+    engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
+    engine.add_frame(frame)
+    frame.add_scene(scene)
+    for obj in objects:
+        scene.add_object(obj)
+    return engine, frame, scene
+
+
 def clip_space_program():
     return tspy.ShaderProg(vertex_shader=tspy.Shader(CLIP_SPACE_VERTEX, tspy.Shader.ShaderType.VERTEX),
                            fragment_shader=tspy.Shader(COLOR_FRAGMENT, tspy.Shader.ShaderType.FRAGMENT))

@@ -13,7 +13,7 @@ from hypothesis import strategies as st
 
 from gl_probe import buffer_names
 from helpers import program_name
-from render_helpers import V, clip_space_program
+from render_helpers import V, clip_space_program, engine_frame_scene
 
 
 @pytest.fixture
@@ -33,12 +33,7 @@ def build_graph(GL, refers_to):
     buffer = tspy.Buffer([V(-1, -1, 0), V(1, -1, 0), V(0, 1, 0)], V(1, 0, 0))
     buffer.add_index_buffer([0, 1, 2])
     obj = tspy.Object(buffer, program)
-    scene = tspy.Scene()
-    scene.add_object(obj)
-    frame = tspy.Frame()
-    frame.add_scene(scene)
-    engine = tspy.Engine()
-    engine.add_frame(frame)
+    engine, frame, scene = engine_frame_scene(obj)
     target = {"object": obj, "scene": scene, "frame": frame, "engine": engine}[refers_to]
     obj.set_uniforms_callback(lambda shader_prog: target)
     return weakref.ref(target), (program_name(GL, program),) + buffer_names(GL, buffer)
@@ -142,13 +137,6 @@ class Made:
         return [gl_objects_alive(self.GL, names) for names in self.names]
 
 
-def graph():
-    engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
-    engine.add_frame(frame)
-    frame.add_scene(scene)
-    return engine, frame, scene
-
-
 def object_and_its_callback(made):
     obj = made.object()
     made.callback(obj, obj)
@@ -157,14 +145,14 @@ def object_and_its_callback(made):
 def callback_to_a_scene_its_frame_also_holds(made):
     # The scene has two holders, its wrapper and the frame; the frame's only
     # holder is the engine, which the callback keeps as well.
-    engine, frame, scene = graph()
+    engine, frame, scene = engine_frame_scene()
     obj = made.object()
     scene.add_object(obj)
     made.callback(obj, scene, engine)
 
 
 def callback_to_frame_and_engine(made):
-    engine, frame, scene = graph()
+    engine, frame, scene = engine_frame_scene()
     obj = made.object()
     scene.add_object(obj)
     made.callback(obj, frame, engine)
@@ -174,7 +162,7 @@ def viewer_with_a_bound_method(made):
     # The usual viewer: one object holds the whole graph, and its method is the callback.
     class Viewer:
         def __init__(self):
-            self.engine, self.frame, self.scene = graph()
+            self.engine, self.frame, self.scene = engine_frame_scene()
             self.objects = [made.object(), made.object()]
             for index, obj in enumerate(self.objects):
                 self.scene.add_object(obj)
@@ -187,7 +175,7 @@ def viewer_with_a_bound_method(made):
 
 
 def object_in_two_scenes(made):
-    engine, frame, first = graph()
+    engine, frame, first = engine_frame_scene()
     second = tspy.Scene()
     frame.add_scene(second)
     obj = made.object()
@@ -197,7 +185,7 @@ def object_in_two_scenes(made):
 
 
 def scene_in_two_frames_of_two_engines(made):
-    engine, frame, scene = graph()
+    engine, frame, scene = engine_frame_scene()
     other_engine, other_frame = tspy.Engine(), tspy.Frame()
     other_engine.add_frame(other_frame)
     other_frame.add_scene(scene)
@@ -207,7 +195,7 @@ def scene_in_two_frames_of_two_engines(made):
 
 
 def callbacks_referring_to_each_other(made):
-    engine, frame, scene = graph()
+    engine, frame, scene = engine_frame_scene()
     first, second = made.object(), made.object()
     scene.add_object(first)
     scene.add_object(second)

@@ -8,11 +8,9 @@ Each case is a function of programs/contexts.py, run in a fresh interpreter
 with contexts of its own, so that no context of the test session is disturbed
 and a crash fails only the case."""
 
-import json
-
 import pytest
 
-from helpers import run_program
+from helpers import program_report, run_program
 
 FOREIGN = ("{} was created in another OpenGL context than the one current, whose objects it cannot reach: make "
            "its own context (or one sharing objects with it) current first")
@@ -22,9 +20,7 @@ RED, GREEN, BLUE = [255, 0, 0, 255], [0, 255, 0, 255], [0, 0, 255, 255]
 def run_case(*case):
     """Runs the case of programs/contexts.py that `case` names; returns the JSON
     it printed last."""
-    result = run_program("contexts", *case, timeout=60)
-    assert (result.returncode, result.stderr) == (0, "")
-    return json.loads(result.stdout.splitlines()[-1])
+    return program_report("contexts", *case, quiet=True, timeout=60)
 
 
 # What one graph takes: vertex, element and uniform block buffers; a vertex

@@ -3,16 +3,15 @@ same objects draw one at a time through Object.draw(), whatever the uniforms
 callbacks do to the GL state meanwhile; what a host changes between draws does
 not reach the next one; a failing callback leaves its object's bindings."""
 
-import json
 import random
 
 import numpy as np
 import pytest
 import tspy
 
-from helpers import bindings, get_int, program_name, read_pixels, run_program
+from helpers import bindings, get_int, program_name, program_report, read_pixels
 from gl_probe import buffer_names
-from render_helpers import COLOR_FRAGMENT, DS, V, clip_space_program
+from render_helpers import COLOR_FRAGMENT, DS, V, clip_space_program, engine_frame_scene
 
 UNBOUND = {"program": 0, "vertex array": 0, "array buffer": 0, "element buffer": 0}
 
@@ -176,9 +175,7 @@ def test_random_graphs_draw_something(gl):
 def change_results():
     # In a fresh interpreter: an element buffer missing from a vertex array would
     # make an indexed draw read indices from address 0, a crash rather than a failure.
-    result = run_program("draw_path_changes")
-    assert result.returncode == 0, result.stderr
-    return json.loads(result.stdout.splitlines()[-1])
+    return program_report("draw_path_changes")
 
 
 def test_the_unchanged_picture_shows_every_object(change_results):
@@ -240,9 +237,7 @@ def test_failing_callback_leaves_its_objects_bindings_and_the_next_picture_is_wh
     failing_program = (tspy.ShaderProg(tspy.Shader(MVP_NOT_A_MATRIX, tspy.Shader.ShaderType.VERTEX),
                                        tspy.Shader(COLOR_FRAGMENT, tspy.Shader.ShaderType.FRAGMENT))
                        if failure == "uniform" else tspy.ShaderProg.create_default())
-    engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
-    engine.add_frame(frame)
-    frame.add_scene(scene)
+    engine, frame, scene = engine_frame_scene()
 
     def triangle(x, program, indices=None):
         buffer = tspy.Buffer([V(x, -0.2, 1), V(x + 0.3, -0.2, 1), V(x, 0.2, 1)], V(1, 0.5, 0))

@@ -16,7 +16,7 @@ import json
 
 import pytest
 
-from helpers import run_program
+from helpers import program_report
 
 NOT_AVAILABLE = ("OpenGL is not available: a current OpenGL context is needed, and an Engine must be constructed "
                  "while it is current")
@@ -29,9 +29,7 @@ FOREIGN = ("Buffer was created in another OpenGL context than the one current, w
 def run_case(*case):
     """Runs the case of programs/hostile_host.py that `case` names; returns the
     JSON it printed last."""
-    result = run_program("hostile_host", *case, timeout=TIMEOUT)
-    assert (result.returncode, result.stderr) == (0, "")
-    return json.loads(result.stdout.splitlines()[-1])
+    return program_report("hostile_host", *case, quiet=True, timeout=TIMEOUT)
 
 
 # ---------------------------------------------------------------- a thread without a context

@@ -2,11 +2,9 @@
 install, and everything else in tessor goes on working. The dependency is
 hidden from the import system of a child interpreter."""
 
-import json
-
 import pytest
 
-from helpers import run_program
+from helpers import program_report, run_program
 
 
 @pytest.mark.parametrize("hidden, case, message", [
@@ -21,9 +19,7 @@ from helpers import run_program
                  "(or pip install 'tspy[batch]')", id="progress-bar-without-tqdm"),
 ])
 def test_missing_extra_names_what_to_install(hidden, case, message):
-    result = run_program("missing_extras", hidden, case)
-    assert result.returncode == 0, result.stderr
-    assert json.loads(result.stdout.splitlines()[-1]) == ["ImportError", message]
+    assert program_report("missing_extras", hidden, case) == ["ImportError", message]
 
 
 def test_batch_renders_without_tqdm_when_no_bar_was_asked_for():

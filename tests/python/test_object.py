@@ -8,7 +8,7 @@ import pytest
 import tspy
 
 from helpers import SURFACE_SIZE, get_int, program_name, read_pixels
-from render_helpers import DS, V, make_object, pixel_at, primitives_generated
+from render_helpers import DS, V, engine_frame_scene, make_object, pixel_at, primitives_generated
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 # Covers the middle of the surface when its positions are taken as clip coordinates.
@@ -363,13 +363,7 @@ class GraphDraw:
 
 def draw_entry(entry, objects):
     """The draw of `entry` over `objects` (one scene, one frame, one engine)."""
-    scene = tspy.Scene()
-    for obj in objects:
-        scene.add_object(obj)
-    frame = tspy.Frame()
-    frame.add_scene(scene)
-    engine = tspy.Engine()
-    engine.add_frame(frame)
+    engine, frame, scene = engine_frame_scene(*objects)
     return GraphDraw(entry.draw(objects, scene, frame, engine), scene, frame, engine)
 
 

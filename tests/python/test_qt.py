@@ -2,7 +2,6 @@
 the Qt example: it shows the demo scene, mouse drags and the wheel move the
 camera, a resize reaches the engine, and the slider changes the picture."""
 
-import json
 import os
 import subprocess
 import sys
@@ -11,7 +10,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from helpers import EXAMPLES, python_env, run_program, x_env  # noqa: E402
+from helpers import EXAMPLES, program_report, python_env, run_program, x_env  # noqa: E402
 from test_window_glfw import expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402
 import tessor.demo_scene as demo_scene  # noqa: E402
 from render_helpers import rgb8  # noqa: E402
@@ -26,9 +25,8 @@ def qt_env(display):
 def run_driver(display, action, tmp_path):
     """The driver's report, and the picture the widget showed at the end."""
     path = tmp_path / f"{action}.png"
-    result = run_program("qt_driver", action, path, timeout=300, env=qt_env(display), cwd=tmp_path)
-    assert result.returncode == 0, result.stdout + result.stderr
-    return json.loads(result.stdout.splitlines()[-1]), np.asarray(Image.open(path).convert("RGB")).astype(int)
+    report = program_report("qt_driver", action, path, timeout=300, env=qt_env(display), cwd=tmp_path)
+    return report, np.asarray(Image.open(path).convert("RGB")).astype(int)
 
 
 def assert_like_headless(picture, tmp_path):

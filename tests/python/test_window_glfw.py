@@ -2,7 +2,6 @@
 demo scene is drawn, window resizes reach the engine, the mouse callbacks
 orbit, pan and zoom, and the per-frame function runs before each frame."""
 
-import json
 import os
 import subprocess
 import sys
@@ -11,16 +10,14 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from helpers import EXAMPLES, ROOT, python_env, run_program, x_env
+from helpers import EXAMPLES, ROOT, program_report, python_env, run_program, x_env
 import tessor.demo_scene as demo
 
 EXAMPLE = os.path.join(EXAMPLES, "window_glfw.py")
 
 
 def run_driver(display, name):
-    result = run_program("window_driver", name, timeout=300, env=x_env(display), cwd=ROOT)
-    assert result.returncode == 0, result.stdout + result.stderr
-    return json.loads(result.stdout.splitlines()[-1])
+    return program_report("window_driver", name, timeout=300, env=x_env(display), cwd=ROOT)
 
 
 def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):

@@ -19,6 +19,7 @@ from OpenGL import GL  # noqa: E402
 from tessor import HeadlessContext  # noqa: E402
 
 from helpers import SURFACE_SIZE, bindings, read_pixels  # noqa: E402
+from render_helpers import engine_frame_scene  # noqa: E402
 
 V, DS = tspy.Vec3, tspy.Object.DrawingStyle
 
@@ -34,9 +35,7 @@ def triangle(x, y, color, program, indexed):
 
 def main():
     context = HeadlessContext(SURFACE_SIZE, SURFACE_SIZE)  # noqa: F841 (current to the end)
-    engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
-    engine.add_frame(frame)
-    frame.add_scene(scene)
+    engine, frame, scene = engine_frame_scene()
     shared = tspy.ShaderProg.create_default()
     first, _ = triangle(-0.35, -0.35, (1, 1, 1), shared, True)
     later = [triangle(-0.35, 0.05, (1, 0, 0), shared, True), triangle(0.05, 0.05, (0, 1, 0), shared, False),
