@@ -6,7 +6,7 @@ import math
 
 import pytest
 
-from helpers import run_program
+from helpers import components, run_program
 from signatures import overloads, registered_names
 from tspy import Camera, UserMouseCamera, Vec3
 
@@ -25,7 +25,7 @@ DOWN, UP = True, False
 
 
 def vectors(camera):
-    return {name: tuple(getattr(getattr(camera, name)(), c) for c in "xyz") for name in VECTORS}
+    return {name: components(getattr(camera, name)()) for name in VECTORS}
 
 
 def test_registration_order():
