@@ -9,7 +9,7 @@ import pytest
 import tspy
 
 from helpers import SURFACE_SIZE, program_name, read_pixels
-from gl_probe import buffer_bytes, floats
+from gl_probe import buffer_bytes
 from render_helpers import COLOR_FRAGMENT, make_object
 
 Kind = tspy.Shader.ShaderType
@@ -229,7 +229,7 @@ OLDER_OVERLOADS = [
     pytest.param("Block", np.zeros((0, 4, 4)), b"", id="empty-stack-is-an-empty-block"),
     pytest.param("Block", np.zeros(0), b"", id="empty-array-is-an-empty-block"),
     pytest.param("Block", np.array([1.5, 2.5]), block_upload(1.5, 2.5), id="float64-row-is-a-float-block"),
-    # float32 items are no Python floats: the int list takes them first, as it always did.
+    # float32 items are no Python floats: the int list overload, registered first, takes them.
     pytest.param("Block", np.array([1.5, 2.5], np.float32), block_upload(1, 2, dtype=np.int32),
                  id="float32-row-is-an-int-block"),
     pytest.param("Block", np.array([1, 2]), block_upload(1, 2, dtype=np.int32), id="int-row-is-an-int-block"),
