@@ -1,5 +1,6 @@
 """What the demo scene must show, derived from the scene's own geometry and the
-camera formula: colours at the pixels where known 3D points project."""
+camera formula: colours at the pixels where known 3D points project; and
+where the mouse gestures of the window drivers must take its camera."""
 
 import os
 import sys
@@ -75,3 +76,34 @@ def mismatches(image, position, look_at, up):
     if checked < 6:
         failures.append(f"only {checked} known points are in the picture")
     return failures
+
+
+# Where the camera controller must take the demo camera on the drivers' input
+# (window_driver and qt_driver send the same gestures): a left drag of 300 px
+# turns 0.001 rad per pixel about the up vector around the look-at point; 300
+# right-drag events pan 0.001 each along the right vector; 31 wheel steps move
+# 0.01 × direction each.
+
+
+def rotate_about(vector, axis, angle):
+    """Rodrigues' rotation: right-handed, like the camera's quaternion."""
+    axis = np.asarray(axis) / np.linalg.norm(axis)
+    vector = np.asarray(vector, dtype=np.float64)
+    return (vector * np.cos(angle) + np.cross(axis, vector) * np.sin(angle)
+            + axis * (axis @ vector) * (1 - np.cos(angle)))
+
+
+def expected_orbit(before):
+    pos, look_at, up = (np.array(before[k]) for k in ("pos", "look_at", "up"))
+    return look_at + rotate_about(pos - look_at, up, 0.001 * 300), look_at
+
+
+def expected_pan(before):
+    right = np.cross(np.array(demo.CAMERA_DIRECTION), np.array(demo.CAMERA_UP))  # the camera's right vector
+    offset = 300 * 0.001 * right / np.linalg.norm(right)
+    return np.array(before["pos"]) + offset, np.array(before["look_at"]) + offset
+
+
+def expected_zoom(before):
+    direction = np.array(demo.CAMERA_DIRECTION)  # never changed by a zoom
+    return np.array(before["pos"]) + 31 * 0.01 * direction, np.array(before["look_at"])

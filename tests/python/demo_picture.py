@@ -1,15 +1,37 @@
 """What a rendering of the demo scene (tessor/demo_scene.py) must show,
 whatever the camera: the background in the corner, and the sphere and the box
-as shaded surfaces of their colours."""
+as shaded surfaces of their colours; and how a window's picture of it is held
+against the same scene drawn headless."""
 
 import numpy as np
 from PIL import Image
 
+from helpers import run_program
 from tessor.demo_scene import BACKGROUND, BOX_COLOR, SPHERE_COLOR
 
 
 def load_rgb(path):
     return np.asarray(Image.open(path).convert("RGB")).astype(int)
+
+
+def headless_demo(width, height, path):
+    """The demo scene rendered headless in a child process, as RGB ints."""
+    result = run_program("headless_demo", width, height, path)
+    assert result.returncode == 0, result.stderr
+    return load_rgb(path)
+
+
+def assert_like_headless(picture, directory, share=0.95):
+    """The same scene drawn headless (saved in `directory`): the pictures agree
+    on more than `share` of the pixels, all but where multisampling smooths an
+    edge differently; and the picture is the scene, not a blank one that
+    matches a blank one."""
+    height, width = picture.shape[:2]
+    reference = headless_demo(width, height, directory / "headless.png")
+    matching = (np.abs(picture - reference) <= 2).all(axis=-1)
+    assert matching.mean() > share
+    colours, counts = np.unique(picture.reshape(-1, 3), axis=0, return_counts=True)
+    assert (counts >= 50).sum() >= 4
 
 
 def shades_of(pixels, color, tolerance=6):

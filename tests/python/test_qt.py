@@ -8,10 +8,10 @@ import sys
 
 import numpy as np
 import pytest
-from PIL import Image
 
 from helpers import EXAMPLES, program_report, python_env, run_program, x_env  # noqa: E402
-from test_window_glfw import expected_orbit, expected_pan, expected_zoom, headless_demo  # noqa: E402
+from demo_checks import expected_orbit, expected_pan, expected_zoom  # noqa: E402
+from demo_picture import assert_like_headless, load_rgb  # noqa: E402
 import tessor.demo_scene as demo_scene  # noqa: E402
 from render_helpers import rgb8  # noqa: E402
 
@@ -26,18 +26,7 @@ def run_driver(display, action, tmp_path):
     """The driver's report, and the picture the widget showed at the end."""
     path = tmp_path / f"{action}.png"
     report = program_report("qt_driver", action, path, timeout=300, env=qt_env(display), cwd=tmp_path)
-    return report, np.asarray(Image.open(path).convert("RGB")).astype(int)
-
-
-def assert_like_headless(picture, tmp_path):
-    """The same driver draws headless: the pictures agree but where
-    multisampling smooths an edge differently."""
-    height, width = picture.shape[:2]
-    reference = headless_demo(width, height, tmp_path / "headless.png")
-    matching = (np.abs(picture - reference) <= 2).all(axis=-1)
-    assert matching.mean() > 0.95
-    colours, counts = np.unique(picture.reshape(-1, 3), axis=0, return_counts=True)
-    assert (counts >= 50).sum() >= 4  # the scene, not a blank picture that matches a blank one
+    return report, load_rgb(path)
 
 
 def test_widget_shows_the_demo_scene_at_its_own_size(display, tmp_path):
@@ -83,13 +72,13 @@ def test_example_writes_a_screenshot(display, tmp_path):
     result = subprocess.run([sys.executable, EXAMPLE, "--size", "320x240", "--screenshot", str(shot)],
                             capture_output=True, text=True, timeout=300, env=python_env(qt_env(display)), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
-    assert_like_headless(np.asarray(Image.open(shot).convert("RGB")).astype(int), tmp_path)
+    assert_like_headless(load_rgb(shot), tmp_path)
 
 
 def test_readme_qt_snippet_shows_the_demo_scene(display, tmp_path):
     result = run_program("doc_snippet", "README.md", "qt", timeout=300, env=qt_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
-    picture = np.asarray(Image.open(tmp_path / "widget.png").convert("RGB")).astype(int)
+    picture = load_rgb(tmp_path / "widget.png")
     assert picture.shape == (480, 640, 3)
     assert_like_headless(picture, tmp_path)
 

@@ -8,10 +8,10 @@ import sys
 
 import numpy as np
 import pytest
-from PIL import Image
 
 from helpers import EXAMPLES, ROOT, program_report, python_env, run_program, x_env
-import tessor.demo_scene as demo
+from demo_checks import expected_orbit, expected_pan, expected_zoom
+from demo_picture import assert_like_headless, headless_demo, load_rgb
 
 EXAMPLE = os.path.join(EXAMPLES, "window_glfw.py")
 
@@ -27,22 +27,9 @@ def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):
                             cwd=ROOT)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["5 frames", str(shot)]
-    image = np.asarray(Image.open(shot).convert("RGB")).astype(int)
+    image = load_rgb(shot)
     assert image.shape == (240, 320, 3)
-    # The same driver draws headless: the pictures agree but where the window's
-    # multisampling smooths an edge differently.
-    reference = headless_demo(320, 240, tmp_path / "headless.png")
-    matching = (np.abs(image - reference) <= 2).all(axis=-1)
-    assert matching.mean() > 0.97
-    colours, counts = np.unique(image.reshape(-1, 3), axis=0, return_counts=True)
-    assert (counts >= 50).sum() >= 4  # the scene, not a blank picture that matches a blank one
-
-
-def headless_demo(width, height, path):
-    """The demo scene rendered headless in a child process, as RGB ints."""
-    result = run_program("headless_demo", width, height, path)
-    assert result.returncode == 0, result.stderr
-    return np.asarray(Image.open(path).convert("RGB")).astype(int)
+    assert_like_headless(image, tmp_path, share=0.97)
 
 
 def test_window_resize_reaches_the_engine(display):
@@ -71,36 +58,6 @@ def test_no_display_is_a_clear_error(tmp_path):
     assert result.stdout.splitlines() == [message, message]
 
 
-# What the controller must do with window_driver's input: a left drag of 300 px
-# turns 0.001 rad per pixel about the up vector around the look-at point; 300
-# right-drag events pan 0.001 each along the right vector; 31 wheel steps move
-# 0.01 × direction each.
-
-
-def rotate_about(vector, axis, angle):
-    """Rodrigues' rotation: right-handed, like the camera's quaternion."""
-    axis = np.asarray(axis) / np.linalg.norm(axis)
-    vector = np.asarray(vector, dtype=np.float64)
-    return (vector * np.cos(angle) + np.cross(axis, vector) * np.sin(angle)
-            + axis * (axis @ vector) * (1 - np.cos(angle)))
-
-
-def expected_orbit(before):
-    pos, look_at, up = (np.array(before[k]) for k in ("pos", "look_at", "up"))
-    return look_at + rotate_about(pos - look_at, up, 0.001 * 300), look_at
-
-
-def expected_pan(before):
-    right = np.cross(np.array(demo.CAMERA_DIRECTION), np.array(demo.CAMERA_UP))  # the camera's right vector
-    offset = 300 * 0.001 * right / np.linalg.norm(right)
-    return np.array(before["pos"]) + offset, np.array(before["look_at"]) + offset
-
-
-def expected_zoom(before):
-    direction = np.array(demo.CAMERA_DIRECTION)  # never changed by a zoom
-    return np.array(before["pos"]) + 31 * 0.01 * direction, np.array(before["look_at"])
-
-
 @pytest.mark.parametrize("action, expected", [("orbit", expected_orbit), ("pan", expected_pan),
                                               ("zoom", expected_zoom)])
 def test_mouse_input_moves_the_camera_and_the_picture_follows(display, action, expected):
@@ -116,7 +73,7 @@ def test_mouse_input_moves_the_camera_and_the_picture_follows(display, action, e
 def test_readme_window_snippet_runs_and_saves_its_last_frame(display, tmp_path):
     result = run_program("doc_snippet", "README.md", "window", timeout=300, env=x_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
-    image = np.asarray(Image.open(tmp_path / "window.png").convert("RGB")).astype(int)
+    image = load_rgb(tmp_path / "window.png")
     assert image.shape == (480, 640, 3)
     reference = headless_demo(640, 480, tmp_path / "headless.png")
     assert (np.abs(image - reference) <= 2).all(axis=-1).mean() > 0.95
