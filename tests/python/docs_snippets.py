@@ -1,5 +1,6 @@
 """The ```python blocks of the README and the guide, read from the files
-themselves so that a test runs what a reader sees.
+themselves so that a test runs what a reader sees; and what the README's
+walkthrough block must draw, wherever it runs.
 
 A block runs on its own in a fresh interpreter from an empty directory. A
 block that needs more than that (a window, Qt, a process pool) carries a
@@ -48,3 +49,21 @@ def snippet(document: str, label: str) -> str:
     found = [s.code for s in snippets(document) if s.label == label]
     assert len(found) == 1, f"{document} has {len(found)} blocks labelled {label!r}"
     return found[0]
+
+
+def assert_walkthrough_picture(path):
+    """The README's walkthrough: the orange sphere in the middle in front of the
+    white triangle, the background in the corners."""
+    # Imported here: the programs that run a block through this module load
+    # nothing the block does not load itself.
+    import numpy as np
+    from PIL import Image
+
+    pixels = np.asarray(Image.open(path))
+    assert pixels.shape == (480, 640, 4)
+    assert tuple(pixels[240, 320]) == (230, 102, 51, 255)  # the sphere, in its flat colour
+    assert tuple(pixels[175, 320]) == (255, 255, 255, 255)  # the triangle's tip, above the sphere
+    assert tuple(pixels[281, 265]) == (255, 255, 255, 255)  # its bottom left corner
+    for corner in ((0, 0), (0, 639), (479, 0), (479, 639)):
+        assert tuple(pixels[corner]) == (26, 26, 31, 255)
+    assert tuple(pixels[160, 320]) == (26, 26, 31, 255)  # above the tip

@@ -5,12 +5,10 @@ import os
 import subprocess
 import sys
 
-import numpy as np
 import pytest
-from PIL import Image
 
 from helpers import ROOT, run_program
-from docs_snippets import all_snippets
+from docs_snippets import all_snippets, assert_walkthrough_picture
 
 SNIPPETS = all_snippets()
 
@@ -39,19 +37,6 @@ def test_every_labelled_snippet_is_run_by_a_test():
                 sources += test.read()
     orphans = [s.id for s in SNIPPETS if s.label and f'"{s.label}"' not in sources]
     assert orphans == []
-
-
-def assert_walkthrough_picture(path):
-    """The README's walkthrough: the orange sphere in the middle in front of the
-    white triangle, the background in the corners."""
-    pixels = np.asarray(Image.open(path))
-    assert pixels.shape == (480, 640, 4)
-    assert tuple(pixels[240, 320]) == (230, 102, 51, 255)  # the sphere, in its flat colour
-    assert tuple(pixels[175, 320]) == (255, 255, 255, 255)  # the triangle's tip, above the sphere
-    assert tuple(pixels[281, 265]) == (255, 255, 255, 255)  # its bottom left corner
-    for corner in ((0, 0), (0, 639), (479, 0), (479, 639)):
-        assert tuple(pixels[corner]) == (26, 26, 31, 255)
-    assert tuple(pixels[160, 320]) == (26, 26, 31, 255)  # above the tip
 
 
 def test_walkthrough_prints_the_camera_matrix_and_writes_the_picture(tmp_path):

@@ -15,8 +15,7 @@ import pytest
 from helpers import ROOT, tool_env
 from demo_checks import DEMO_CAMERA, mismatches
 from demo_picture import assert_shows_demo_scene, load_rgb
-from docs_snippets import snippet
-from test_docs import assert_walkthrough_picture
+from docs_snippets import assert_walkthrough_picture, snippet
 
 
 def run(command, env=None, expect=0, **kwargs):
