@@ -35,6 +35,16 @@ def engine(gl_context):
     return tspy.Engine()
 
 
+@pytest.fixture
+def program(gl):
+    """A new default program (tspy.ShaderProg.create_default) for each test.
+    A module whose tests share a program, or draw with one of their own,
+    defines its own `program`."""
+    import tspy
+
+    return tspy.ShaderProg.create_default()
+
+
 @pytest.fixture(scope="module")
 def clip_program(gl_context, engine):
     """A program that draws its positions as clip coordinates in their vertex

@@ -13,11 +13,6 @@ TRIANGLE = [(-0.2, -0.2, 0.0), (0.2, -0.2, 0.0), (0.0, 0.2, 0.0)]
 RED, GREEN, BLUE = (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)
 
 
-@pytest.fixture
-def program(gl):
-    return tspy.ShaderProg.create_default()
-
-
 def sized_camera(position=(0.0, 0.0, -4.0), look_at=(0.0, 0.0, 0.0)):
     camera = tspy.Camera(V(*position), V(0, 0, 1), V(0, 1, 0))
     camera.look_at(V(*look_at))

@@ -14,11 +14,6 @@ from render_helpers import (V, as_array, camera_mvp, clip_space_program, close_t
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 
 
-@pytest.fixture
-def program(gl):
-    return tspy.ShaderProg.create_default()
-
-
 def camera_at(x, y, z, look_at=(0.0, 0.0, 3.0)):
     camera = tspy.Camera(V(x, y, z), V(0, 0, 1), V(0, 1, 0))
     camera.look_at(V(*look_at))
