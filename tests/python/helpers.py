@@ -136,8 +136,17 @@ def run_program(name, *args, timeout=120, env=None, cwd=None):
     fresh interpreter (so a crash shows as a failure, not as a dead test run),
     in the environment python_env(`env`) and the directory `cwd`; returns the
     completed process."""
-    return subprocess.run([sys.executable, os.path.join(PROGRAMS, name + ".py"), *map(str, args)],
-                          capture_output=True, text=True, timeout=timeout, env=python_env(env), cwd=cwd)
+    return _run_script(os.path.join(PROGRAMS, name + ".py"), args, timeout, env, cwd)
+
+
+def run_example(name, *args, timeout=300, env=None, cwd=None):
+    """Runs examples/`name`.py as run_program runs a child program."""
+    return _run_script(os.path.join(EXAMPLES, name + ".py"), args, timeout, env, cwd)
+
+
+def _run_script(path, args, timeout, env, cwd):
+    return subprocess.run([sys.executable, path, *map(str, args)], capture_output=True, text=True, timeout=timeout,
+                          env=python_env(env), cwd=cwd)
 
 
 def program_report(name, *args, quiet=False, **options):

@@ -6,8 +6,6 @@ import concurrent.futures
 import gc
 import json
 import os
-import subprocess
-import sys
 
 import numpy as np
 import pytest
@@ -15,7 +13,7 @@ import tspy
 from PIL import Image
 
 import batch_items
-from helpers import ROOT, python_env, run_program
+from helpers import run_example, run_program
 import tessor.demo_scene as demo
 from tessor import Offscreen
 from tessor.batch import BatchError, RenderError, View, render_views
@@ -215,10 +213,7 @@ def test_readme_dask_snippet_renders_on_a_cluster(tmp_path):
 
 
 def test_turntable_example_writes_one_file_per_view(tmp_path):
-    env = python_env()
-    result = subprocess.run([sys.executable, os.path.join(ROOT, "examples", "turntable.py"), str(tmp_path / "out"),
-                             "--views", "6", "--size", "96x72", "--workers", "2"], capture_output=True, text=True,
-                            timeout=300, env=env)
+    result = run_example("turntable", tmp_path / "out", "--views", "6", "--size", "96x72", "--workers", "2")
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [f"6 views in {tmp_path / 'out'}"]
     pictures = [np.asarray(Image.open(tmp_path / "out" / f"view_{number:03d}.png")) for number in range(6)]

@@ -2,20 +2,14 @@
 the Qt example: it shows the demo scene, mouse drags and the wheel move the
 camera, a resize reaches the engine, and the slider changes the picture."""
 
-import os
-import subprocess
-import sys
-
 import numpy as np
 import pytest
 
-from helpers import EXAMPLES, program_report, python_env, run_program, x_env  # noqa: E402
-from demo_checks import expected_orbit, expected_pan, expected_zoom  # noqa: E402
-from demo_picture import assert_like_headless, load_rgb  # noqa: E402
-import tessor.demo_scene as demo_scene  # noqa: E402
-from render_helpers import rgb8  # noqa: E402
-
-EXAMPLE = os.path.join(EXAMPLES, "qt_viewer.py")
+from helpers import program_report, run_example, run_program, x_env
+from demo_checks import expected_orbit, expected_pan, expected_zoom
+from demo_picture import assert_like_headless, load_rgb
+import tessor.demo_scene as demo_scene
+from render_helpers import rgb8
 
 
 def qt_env(display):
@@ -69,8 +63,7 @@ def test_slider_changes_the_flag_tint(display, tmp_path):
 
 def test_example_writes_a_screenshot(display, tmp_path):
     shot = tmp_path / "qt.png"
-    result = subprocess.run([sys.executable, EXAMPLE, "--size", "320x240", "--screenshot", str(shot)],
-                            capture_output=True, text=True, timeout=300, env=python_env(qt_env(display)), cwd=tmp_path)
+    result = run_example("qt_viewer", "--size", "320x240", "--screenshot", shot, env=qt_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert_like_headless(load_rgb(shot), tmp_path)
 

@@ -2,18 +2,12 @@
 demo scene is drawn, window resizes reach the engine, the mouse callbacks
 orbit, pan and zoom, and the per-frame function runs before each frame."""
 
-import os
-import subprocess
-import sys
-
 import numpy as np
 import pytest
 
-from helpers import EXAMPLES, ROOT, program_report, python_env, run_program, x_env
+from helpers import ROOT, program_report, run_example, run_program, x_env
 from demo_checks import expected_orbit, expected_pan, expected_zoom
 from demo_picture import assert_like_headless, headless_demo, load_rgb
-
-EXAMPLE = os.path.join(EXAMPLES, "window_glfw.py")
 
 
 def run_driver(display, name):
@@ -22,9 +16,8 @@ def run_driver(display, name):
 
 def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):
     shot = tmp_path / "window.png"
-    result = subprocess.run([sys.executable, EXAMPLE, "--size", "320x240", "--frames", "5", "--screenshot",
-                             str(shot)], capture_output=True, text=True, timeout=300, env=python_env(x_env(display)),
-                            cwd=ROOT)
+    result = run_example("window_glfw", "--size", "320x240", "--frames", "5", "--screenshot", shot,
+                         env=x_env(display), cwd=ROOT)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["5 frames", str(shot)]
     image = load_rgb(shot)
