@@ -2,19 +2,11 @@
 camera formula: colours at the pixels where known 3D points project; and
 where the mouse gestures of the window drivers must take its camera."""
 
-import os
-import sys
-
 import numpy as np
 
+import tessor.demo_scene as demo
 from helpers import mvp
 from render_helpers import project, rgb8
-
-EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
-if EXAMPLES not in sys.path:
-    sys.path.insert(0, EXAMPLES)
-
-import tessor.demo_scene as demo  # noqa: E402
 
 DEMO_CAMERA = (demo.CAMERA_POSITION, demo.CAMERA_LOOK_AT, demo.CAMERA_UP)
 
