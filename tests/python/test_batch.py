@@ -62,7 +62,10 @@ def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
 
 
 def render_in_a_child(where, path, views=VIEWS, progress=False):
-    """The pictures and the stderr of programs/batch_render.py rendering `views`."""
+    """The pictures and the stderr of programs/batch_render.py rendering
+    `views`: in a child interpreter, because a Dask client and a progress bar
+    leave threads behind that would disturb the object counts of later tests
+    in this one."""
     views = json.dumps([[view.position, view.look_at, view.up] for view in views])
     result = run_program("batch_render", where, path, views, "x".join(map(str, SIZE)),
                          "bar" if progress else "no-bar", timeout=300)
