@@ -7,10 +7,15 @@ import math
 import numpy as np
 import tspy
 
-from helpers import components, mvp, program_name
+from helpers import SURFACE_SIZE, components, mvp, program_name
 
 V = tspy.Vec3
 DS = tspy.Object.DrawingStyle
+
+# Covers the middle of the surface when its positions are taken as clip coordinates.
+CENTRE_TRIANGLE = [(-0.8, -0.8, 0), (0.8, -0.8, 0), (0, 0.8, 0)]
+# The middle of the shared context's surface, in window coordinates.
+CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
 
 # A program that draws its positions as clip coordinates: it has no "mvp".
 CLIP_SPACE_VERTEX = """#version 420

@@ -8,9 +8,8 @@ import pytest
 import tspy
 
 from helpers import SURFACE_SIZE, get_int, read_pixels
-from render_helpers import V, make_object, pixel_at, primitives_generated
+from render_helpers import CENTRE, V, make_object, pixel_at, primitives_generated
 
-CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
 LEFT = (SURFACE_SIZE * 0.25, SURFACE_SIZE / 2)
 RIGHT = (SURFACE_SIZE * 0.75, SURFACE_SIZE / 2)
 

@@ -8,12 +8,10 @@ import pytest
 import tspy
 
 from helpers import SURFACE_SIZE, get_int, program_name, read_pixels
-from render_helpers import DS, V, engine_frame_scene, make_object, pixel_at, primitives_generated
+from render_helpers import (CENTRE, CENTRE_TRIANGLE, DS, V, engine_frame_scene, make_object, pixel_at,
+                            primitives_generated)
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
-# Covers the middle of the surface when its positions are taken as clip coordinates.
-CENTRE_TRIANGLE = [(-0.8, -0.8, 0), (0.8, -0.8, 0), (0, 0.8, 0)]
-CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
 
 
 @pytest.fixture(scope="module")

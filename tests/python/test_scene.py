@@ -8,8 +8,9 @@ import pytest
 import tspy
 
 from helpers import SURFACE_SIZE, get_int, mvp, read_pixels
-from render_helpers import (V, as_array, camera_mvp, clip_space_program, close_to, make_object, pixel_at,
-                            primitives_generated, project, rgb8, set_uniform_matrix, uniform_matrix)
+from render_helpers import (CENTRE, CENTRE_TRIANGLE, V, as_array, camera_mvp, clip_space_program, close_to,
+                            make_object, pixel_at, primitives_generated, project, rgb8, set_uniform_matrix,
+                            uniform_matrix)
 
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 
@@ -140,11 +141,11 @@ def test_default_callback_after_its_scene_is_gone_does_nothing(gl, program):
 
 def test_default_callback_leaves_a_program_without_mvp_alone(gl):
     scene = tspy.Scene()
-    obj = make_object([(-0.8, -0.8, 0), (0.8, -0.8, 0), (0, 0.8, 0)], (1, 1, 0), clip_space_program())
+    obj = make_object(CENTRE_TRIANGLE, (1, 1, 0), clip_space_program())
     scene.add_object(obj)
     assert callable(obj.set_uniforms_callback())
     scene.draw()
-    assert pixel_at(read_pixels(gl), (SURFACE_SIZE / 2, SURFACE_SIZE / 2)) == (255, 255, 0)
+    assert pixel_at(read_pixels(gl), CENTRE) == (255, 255, 0)
 
 
 def test_getter_of_the_default_callback_uploads_the_camera_matrix(gl, program):

@@ -12,9 +12,6 @@ import tspy  # noqa: E402
 
 from helpers import SURFACE_SIZE  # noqa: E402
 
-CENTRE_TRIANGLE = [(-0.8, -0.8, 0), (0.8, -0.8, 0), (0, 0.8, 0)]
-CENTRE = (SURFACE_SIZE / 2, SURFACE_SIZE / 2)
-
 # What a callback does, given the object's own buffer, another buffer and
 # another program.
 ACTIONS = {
@@ -35,7 +32,7 @@ def main():
     from OpenGL import GL
 
     from helpers import get_int, read_pixels
-    from render_helpers import clip_space_program, pixel_at
+    from render_helpers import CENTRE, CENTRE_TRIANGLE, clip_space_program, pixel_at
 
     engine = tspy.Engine()
     program, another_program = clip_space_program(), tspy.ShaderProg.create_default()
