@@ -4,11 +4,15 @@
 // as their Python scripts build it.
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "benchmarks/bench_common.h"
 #include "engine/buffer.h"
 #include "engine/frame.h"
 #include "engine/object.h"
@@ -47,5 +51,24 @@ struct triangle_scene {
         engine.resize(surface_size, surface_size);
     }
 };
+
+// The command line of both native draw benchmarks, [PICTURES [N ...]] (31 pictures,
+// N = 1,000 and 10,000 by default): measure(n, pictures) for each N in one headless
+// context. An error is printed after `name` and gives exit status 1.
+template <typename Measure>
+int run_sizes(int argc, char** argv, const char* name, Measure measure) {
+    try {
+        const int pictures = argc > 1 ? std::atoi(argv[1]) : 31;
+        std::vector<std::size_t> sizes;
+        for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])));
+        if (sizes.empty()) sizes = {1000, 10000};
+        headless_context context(surface_size, surface_size);
+        for (const std::size_t n : sizes) measure(n, pictures < 1 ? 1 : pictures);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", name, error.what());
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace bench

@@ -29,6 +29,7 @@ relatives replaced by counting wrappers; operator new goes through malloc).
 """
 
 import argparse
+import hashlib
 import json
 import os
 import statistics
@@ -147,9 +148,10 @@ def picture_of(kind, n):
     return moderngl_loop
 
 
-def worker(kind, n, pictures):
+def measure_in_context(make_picture, n, pictures, summary):
     """One measurement in a process of its own, so no loop shares the driver or
-    the heap with another's objects."""
+    the heap with another's objects: prints, as JSON, the ns per object of the
+    picture `make_picture()` returns and summary(RGB bytes of the last picture)."""
     os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
     sys.path.insert(0, os.path.join(BUILD, "bindings"))
     sys.path.insert(0, ROOT)
@@ -157,12 +159,17 @@ def worker(kind, n, pictures):
     from OpenGL import GL
 
     context = HeadlessContext(SURFACE, SURFACE)
-    picture = picture_of(kind, n)
+    picture = make_picture()
     figure = median_ns_per_object(picture, n, pictures, GL.glFinish)
-    pixels = GL.glReadPixels(0, 0, SURFACE, SURFACE, GL.GL_RGB, GL.GL_UNSIGNED_BYTE)
+    pixels = bytes(GL.glReadPixels(0, 0, SURFACE, SURFACE, GL.GL_RGB, GL.GL_UNSIGNED_BYTE))
     del picture
     context.destroy()
-    print(json.dumps({"ns": figure, "picture": __import__("hashlib").sha1(bytes(pixels)).hexdigest()}))
+    print(json.dumps({"ns": figure, **summary(pixels)}))
+
+
+def worker(kind, n, pictures):
+    measure_in_context(lambda: picture_of(kind, n), n, pictures,
+                       lambda pixels: {"picture": hashlib.sha1(pixels).hexdigest()})
 
 
 def camera_mvp(position, look_at, up, width, height):

@@ -26,14 +26,12 @@ It builds what it needs first (build/bench, a Release build of the module and
 the C++ baseline), then prints the table and every ratio beside its target.
 """
 
-import json
-import os
 import statistics
 import sys
 
-from bench_common import BUILD, ROOT, build
-from draw_objects import (DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, SURFACE, TRIANGLE_COLOR, median_ns_per_object,
-                          parse_arguments, run_baseline, run_worker, triangle)
+from bench_common import build
+from draw_objects import (DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, SURFACE, TRIANGLE_COLOR,
+                          measure_in_context, parse_arguments, run_baseline, run_worker, triangle)
 
 KINDS = ["batch", "per object", "callbacks", "moderngl"]
 
@@ -137,23 +135,14 @@ def picture_of(kind, n):
     return moderngl_loop
 
 
-def worker(kind, n, pictures):
-    """One measurement in a process of its own."""
-    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
-    sys.path.insert(0, os.path.join(BUILD, "bindings"))
-    sys.path.insert(0, ROOT)
+def drawn_pixels(pixels):
     import numpy as np
-    from OpenGL import GL
-    from tessor import HeadlessContext
 
-    context = HeadlessContext(SURFACE, SURFACE)
-    picture = picture_of(kind, n)
-    figure = median_ns_per_object(picture, n, pictures, GL.glFinish)
-    pixels = np.frombuffer(GL.glReadPixels(0, 0, SURFACE, SURFACE, GL.GL_RGB, GL.GL_UNSIGNED_BYTE), np.uint8)
-    drawn = int(np.count_nonzero(pixels.reshape(-1, 3).any(axis=1)))
-    del picture
-    context.destroy()
-    print(json.dumps({"ns": figure, "drawn": drawn}))
+    return {"drawn": int(np.count_nonzero(np.frombuffer(pixels, np.uint8).reshape(-1, 3).any(axis=1)))}
+
+
+def worker(kind, n, pictures):
+    measure_in_context(lambda: picture_of(kind, n), n, pictures, drawn_pixels)
 
 
 def main(argv=None):

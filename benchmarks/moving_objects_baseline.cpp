@@ -19,8 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -123,17 +121,4 @@ void measure(std::size_t n, int pictures) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    try {
-        const int pictures = argc > 1 ? std::atoi(argv[1]) : 31;
-        std::vector<std::size_t> sizes;
-        for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])));
-        if (sizes.empty()) sizes = {1000, 10000};
-        bench::headless_context context(surface_size, surface_size);
-        for (const std::size_t n : sizes) measure(n, pictures < 1 ? 1 : pictures);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "moving_objects_baseline: %s\n", error.what());
-        return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return bench::run_sizes(argc, argv, "moving_objects_baseline", measure); }

@@ -38,7 +38,8 @@ void bind_scene(py::module_& m) {
         .def(
             "set_model_matrices",
             [](TS::scene_t& scene, const array_arg& matrices) {
-                const std::string what = "set_model_matrices()";
+                // Built once: this runs every picture for a moving scene.
+                static const std::string what = "set_model_matrices()";
                 // Kept from call to call: a scene moved every picture would otherwise
                 // map and fault in fresh pages for the converted matrices each time.
                 // A rare huge batch does not keep its memory.

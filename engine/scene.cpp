@@ -132,14 +132,16 @@ void scene_t::refresh_record(std::size_t index, gl_state_t& gl) {
 }
 
 void scene_t::set_model_matrices(const glm::mat4* matrices, std::size_t count) {
-    const std::string what = "set_model_matrices()";
+    // A literal, not a std::string: a scene moved every picture calls this once per
+    // picture, and the texts are built only when thrown.
+    const char* const what = "set_model_matrices()";
     if (count != objects.size())
-        throw std::invalid_argument(what + ": the scene holds " + std::to_string(objects.size()) +
+        throw std::invalid_argument(std::string(what) + ": the scene holds " + std::to_string(objects.size()) +
                                     (objects.size() == 1 ? " object" : " objects") + ", got " +
                                     std::to_string(count) + (count == 1 ? " matrix" : " matrices"));
     for (const auto& repeat : repeated_objects())
         if (std::memcmp(&matrices[repeat.first], &matrices[repeat.second], sizeof(glm::mat4)) != 0)
-            throw std::invalid_argument(what + ": rows " + std::to_string(repeat.first) + " and " +
+            throw std::invalid_argument(std::string(what) + ": rows " + std::to_string(repeat.first) + " and " +
                                         std::to_string(repeat.second) +
                                         " belong to one object (added to the scene twice) and differ");
     for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->set_model_matrix(matrices[i]);
