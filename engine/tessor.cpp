@@ -6,7 +6,6 @@
 #include "engine/frame.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
-#include "engine/shader_program_exception.h"
 
 #ifndef TESSOR_VERSION
 #define TESSOR_VERSION "No version defined"
