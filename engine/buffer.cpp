@@ -154,7 +154,7 @@ void buffer_t::release() noexcept {
     if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty()) return;
     release_gl_name(owner, gl_name_kind_t::buffer, vbo);
     release_vertex_array(vao_context, vao);
-    for (const auto& other : other_vertex_arrays) release_vertex_array(other.first, other.second);
+    for (const auto& other : other_vertex_arrays) release_vertex_array(other.context, other.name);
     other_vertex_arrays.clear();
     if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
     vbo = vao = ibo = 0;
@@ -207,6 +207,7 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
     ibo = new_ibo;
     index_count = static_cast<unsigned int>(count);
     has_index_buffer = true;
+    ++revision_;
 }
 
 void buffer_t::bind() const {
@@ -218,14 +219,25 @@ void buffer_t::bind() const {
 }
 
 unsigned int buffer_t::vertex_array_here() const {
-    const gl_context_t* here = detail::draw_context != nullptr ? detail::draw_context : current_gl_context().get();
-    if (here == nullptr || !vao_context || here == vao_context.get()) return vao;
-    for (const auto& other : other_vertex_arrays)
-        if (other.first.get() == here) return other.second;
+    return const_cast<buffer_t*>(this)->vertex_array_entry_here().first;
+}
+
+namespace {
+// The context a draw works in, or the one current outside a draw.
+const gl_context_t* context_here() {
+    return detail::draw_context != nullptr ? detail::draw_context : current_gl_context().get();
+}
+}  // namespace
+
+std::pair<unsigned int, buffer_t::layout_stamp_t*> buffer_t::vertex_array_entry_here() {
+    const gl_context_t* here = context_here();
+    if (here == nullptr || !vao_context || here == vao_context.get()) return {vao, &vao_layout};
+    for (auto& other : other_vertex_arrays)
+        if (other.context.get() == here) return {other.name, &other.layout};
     GLuint name = 0;
     glGenVertexArrays(1, &name);
-    other_vertex_arrays.emplace_back(current_gl_context(), name);
-    return name;
+    other_vertex_arrays.push_back({current_gl_context(), name, {}});
+    return {name, &other_vertex_arrays.back().layout};
 }
 
 void buffer_t::unbind() const {
@@ -264,14 +276,17 @@ void buffer_t::disable_vertex_attribs() const {
 }
 
 void buffer_t::bind_vertex_array(gl_state_t& gl) {
-    if (recorded_layout_version == vertex_arrays_version())
-        gl.bind_vertex_array(vertex_array_here());
+    const auto here = vertex_array_entry_here();
+    const layout_stamp_t& recorded = *here.second;
+    if (recorded.buffer_revision == revision_ && recorded.context == stamp_of(context_here()))
+        gl.bind_vertex_array(here.first);
     else
         record_layout(gl);
 }
 
 void buffer_t::record_layout(gl_state_t& gl) {
-    gl.bind_vertex_array(vertex_array_here());
+    const auto here = vertex_array_entry_here();
+    gl.bind_vertex_array(here.first);
     gl.bind_array_buffer(vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, has_index_buffer ? ibo : 0);
     // Every location a layout uses: another buffer's enable_vertex_attribs may have
@@ -285,7 +300,7 @@ void buffer_t::record_layout(gl_state_t& gl) {
         else
             glDisableVertexAttribArray(location);
     }
-    recorded_layout_version = vertex_arrays_version();
+    *here.second = {revision_, stamp_of(context_here())};
 }
 
 }  // namespace TS

@@ -78,6 +78,10 @@ public:
     // the element buffer, or none.
     void record_layout(gl_state_t& gl);
 
+    // Moves on with every change to what a draw reads of the buffer (its index
+    // list), so copies of it know when they are stale.
+    std::uint64_t revision() const { return revision_; }
+
     bool have_idx_buffer() const { return has_index_buffer; }
     unsigned int indices_number() const { return index_count; }
     unsigned int vertices_number() const { return vertex_count; }
@@ -100,6 +104,20 @@ private:
     // Makes a new element store current, filled by `upload` while it is bound.
     void replace_index_buffer(std::size_t count, const std::function<void()>& upload);
 
+    // The revisions a layout was recorded at: the buffer's own and the stamp of
+    // the vertex array's context. Recorded again when either has moved on.
+    struct layout_stamp_t {
+        std::uint64_t buffer_revision = 0;
+        gl_context_stamp_t context;
+    };
+    struct other_vertex_array_t {
+        gl_context_ref context;
+        unsigned int name = 0;
+        layout_stamp_t layout;
+    };
+    // The vertex array of the context current for drawing, with its layout stamp.
+    std::pair<unsigned int, layout_stamp_t*> vertex_array_entry_here();
+
     unsigned int vbo = 0;
     unsigned int vao = 0;
     unsigned int vertex_count = 0;
@@ -110,9 +128,9 @@ private:
     int stride = 0;
     gl_group_ref owner;
     gl_context_ref vao_context;
-    mutable std::vector<std::pair<gl_context_ref, unsigned int>> other_vertex_arrays;
-    // vertex_arrays_version() when the layout was last recorded; 0: never.
-    std::uint64_t recorded_layout_version = 0;
+    layout_stamp_t vao_layout;
+    mutable std::vector<other_vertex_array_t> other_vertex_arrays;
+    std::uint64_t revision_ = 1;
 };
 
 }  // namespace TS

@@ -46,6 +46,9 @@ public:
     bool gone = false;
     std::vector<unsigned int> vertex_arrays;
     bool queued = false;
+    // Moved on by every host call that may have changed one of its vertex
+    // arrays (note_vertex_array_change); starts at 1, a stamp of 0 means "none".
+    std::uint64_t vertex_arrays_revision = 1;
     // Never reused, unlike the record's address.
     std::uint64_t serial = next_serial();
 
@@ -236,11 +239,18 @@ gl_group_ref current_gl_group() {
 
 const gl_group_ref& group_of(const gl_context_t& context) noexcept { return context.group; }
 
-void note_draw_context(const gl_context_t& current) noexcept {
-    static std::uint64_t last_drawn = 0;
-    if (current.serial == last_drawn) return;
-    last_drawn = current.serial;
-    if (current.group->root()->contexts > 1) note_vertex_array_change();
+gl_context_stamp_t stamp_of(const gl_context_t* context) noexcept {
+    if (context == nullptr) return {};
+    return {context->serial, context->vertex_arrays_revision};
+}
+
+void note_vertex_array_change() noexcept {
+    try {
+        if (const gl_context_ref& current = current_gl_context()) ++current->vertex_arrays_revision;
+    } catch (...) {
+        // Only a failed allocation of a first context record gets here, and
+        // then no copy of draw data names that context yet.
+    }
 }
 
 bool same_gl_group(const gl_group_t* first, const gl_group_t* second) noexcept {

@@ -15,6 +15,7 @@
 // context (or queued there, or dropped with it), never in a sibling.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace TS {
@@ -49,12 +50,26 @@ void release_vertex_array(const gl_context_ref& owner, unsigned int name) noexce
 // does this whenever it creates a GL object and at every draw entered by a caller.
 void flush_gl_queue(gl_context_t* current) noexcept;
 
-// Called with the current context at the start of a draw entered by a caller.
-// Copies of draw data (a scene's records, a buffer's recorded layout) name
-// vertex arrays, which are per context: when a share group has several
-// contexts and the draw comes from another one than the last draw, they are
-// all taken again.
-void note_draw_context(const gl_context_t& current) noexcept;
+// What a copy of draw data (a scene's draw records, a layout recorded in a
+// vertex array) must know of the context it was made in: which context it was
+// (serials are never reused, unlike addresses), and how far that context's
+// vertex-array revision had come. Vertex arrays are per context, and a host call
+// that acts on whichever vertex array is bound (Buffer.unbind,
+// enable_vertex_attribs, disable_vertex_attribs, a new index list) may have
+// changed any of that context's: it moves the revision on
+// (note_vertex_array_change), and every copy made before is taken again.
+struct gl_context_stamp_t {
+    std::uint64_t serial = 0;
+    std::uint64_t vertex_arrays_revision = 0;
+    bool operator==(const gl_context_stamp_t& other) const noexcept {
+        return serial == other.serial && vertex_arrays_revision == other.vertex_arrays_revision;
+    }
+    bool operator!=(const gl_context_stamp_t& other) const noexcept { return !(*this == other); }
+};
+// The stamp of `context` now; all zeros for none.
+gl_context_stamp_t stamp_of(const gl_context_t* context) noexcept;
+// Moves the current context's vertex-array revision on (nothing without one).
+void note_vertex_array_change() noexcept;
 
 // The platform's handle (EGLContext or GLXContext) of the context current on
 // this thread, null when none is current or the platform is unknown.

@@ -41,7 +41,6 @@ gl_context_t* enter(const Node& node) {
     if (current == nullptr) return nullptr;
     check(node, group_of(*current).get());
     flush_gl_queue(current);
-    note_draw_context(*current);
     return current;
 }
 

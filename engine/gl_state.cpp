@@ -4,12 +4,6 @@
 
 namespace TS {
 
-namespace detail {
-// Start at 1: a copy made at 0 means "never made".
-std::uint64_t draw_inputs_version = 1;
-std::uint64_t vertex_arrays_version = 1;
-}  // namespace detail
-
 gl_state_t& begin_draw() {
     thread_local gl_state_t state;
     state.forget();

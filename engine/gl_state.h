@@ -18,22 +18,14 @@
 // no program in use and no vertex array or array buffer bound, as a host expects.
 // A draw that throws leaves its bindings as they are; the next one forgets them.
 //
-// Two change counters let copies of draw data stay in use while nothing changed:
-// - draw_inputs_version() moves on with every change to what a draw reads of an
-//   object or its buffer (drawing style, uniforms callback, index list). A
-//   scene's copied draw data (scene_t::draw_record_t) carries the count it was
-//   copied at and is copied again when the count has moved on.
-// - vertex_arrays_version() moves on with every call that may have changed a
-//   vertex array outside the draw path (Buffer.unbind, enable_vertex_attribs and
-//   disable_vertex_attribs act on whichever one is bound, adding an index list
-//   clears the bound one's element buffer). A buffer records its layout again
-//   when the count has moved on since it last did. Such a call also moves the
-//   first count on, so copied draw data that is current implies recorded layouts.
+// Copies of draw data stay in use while what they were copied from is unchanged:
+// a scene's draw record (engine/draw_record.h) compares the revisions of its
+// object and buffer and the stamp of the context (engine/context.h) with those
+// it copied, and a buffer compares its own revision and the context stamp with
+// those its vertex array's layout was recorded at (buffer_t::bind_vertex_array).
 // The engine's vertex arrays are its own: a host that changes one with its own GL
 // calls, outside a uniforms callback of the object that has it bound, must
 // not expect its draws to be right.
-
-#include <cstdint>
 
 namespace TS {
 
@@ -74,18 +66,5 @@ private:
 // The start of every draw entered from outside the engine (tessor_t::redraw and
 // the draw() of frame_t, scene_t and object_t): the state of this thread, emptied.
 gl_state_t& begin_draw();
-
-namespace detail {
-extern std::uint64_t draw_inputs_version;
-extern std::uint64_t vertex_arrays_version;
-}  // namespace detail
-
-inline std::uint64_t draw_inputs_version() noexcept { return detail::draw_inputs_version; }
-inline std::uint64_t vertex_arrays_version() noexcept { return detail::vertex_arrays_version; }
-inline void note_draw_input_change() noexcept { ++detail::draw_inputs_version; }
-inline void note_vertex_array_change() noexcept {
-    ++detail::vertex_arrays_version;
-    ++detail::draw_inputs_version;
-}
 
 }  // namespace TS

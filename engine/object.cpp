@@ -8,8 +8,10 @@
 #include "engine/buffer.h"
 #include "engine/context.h"
 #include "engine/draw_entry.h"
+#include "engine/draw_record.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
+#include "engine/scene.h"
 #include "engine/shader_prog.h"
 
 namespace TS {
@@ -30,7 +32,7 @@ const object_t* object_t::drawing() { return drawing_object; }
 void object_t::set_model_matrix(const glm::mat4& matrix) {
     model_matrix = matrix;
     identity_model = matrix == glm::mat4(1.0f);
-    note_draw_input_change();
+    ++revision_;
 }
 
 object_t::object_t(const std::shared_ptr<buffer_t>& buffer)
@@ -45,23 +47,10 @@ void object_t::draw() {
     const checked_draw_t checked(enter_draw(*this));
     require_gl();
     gl_state_t& gl = begin_draw();
-    draw_with(gl);
+    draw_record_t record;
+    record.copy(*this, nullptr, gl);
+    record.draw(*this, nullptr, gl);
     gl.unbind_all();
-}
-
-void object_t::draw_with(gl_state_t& gl) {
-    gl.fill_polygons();
-    bind(gl);
-    if (uniforms_callback) {
-        call_uniforms_callback();
-        // The callback may have called GL itself, even on this vertex array (an index
-        // list added, a buffer unbound): bind everything again, layout included. The
-        // polygon mode stays the callback's choice for this draw.
-        gl.forget();
-        buffer->record_layout(gl);
-        bind(gl);
-    }
-    draw_primitives();
 }
 
 void object_t::bind(gl_state_t& gl) {
@@ -113,15 +102,28 @@ void object_t::set_drawing_style(drawing_style_t style) {
         throw std::invalid_argument("drawing style " + std::to_string(static_cast<unsigned>(style)) +
                                     " has no GL primitive: use DS_points, DS_lines or DS_triangles");
     drawing_style = style;
-    note_draw_input_change();
+    ++revision_;
 }
 
 void object_t::set_uniforms_callback(const uniforms_callback_t& uniform_callback) {
     if (&uniform_callback == &uniforms_callback) return;
+    // The step changes only once the copy has succeeded.
     uniforms_callback = uniform_callback;
-    note_draw_input_change();
+    step = uniforms_callback ? uniforms_step_t::callback : uniforms_step_t::none;
+    camera_scene_.reset();
+    ++revision_;
 }
 
-uniforms_callback_t object_t::get_uniforms_callback() const { return uniforms_callback; }
+void object_t::use_scene_camera(const std::weak_ptr<scene_t>& scene) {
+    uniforms_callback = nullptr;
+    step = uniforms_step_t::scene_camera;
+    camera_scene_ = scene;
+    ++revision_;
+}
+
+uniforms_callback_t object_t::get_uniforms_callback() const {
+    if (step == uniforms_step_t::scene_camera) return scene_t::camera_callback(camera_scene_);
+    return uniforms_callback;
+}
 
 }  // namespace TS

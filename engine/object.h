@@ -22,19 +22,36 @@ public:
     object_t(const object_t&) = delete;
     object_t& operator=(const object_t&) = delete;
 
-    // A draw of its own: binds, calls back, draws, and leaves nothing bound.
+    // A draw of its own: binds, runs the uniforms step, draws, and leaves nothing bound.
     void draw();
-    // The same inside a larger draw that tracks the state in `gl` (scene_t::draw).
-    void draw_with(gl_state_t& gl);
+    // The draw call. An object of a class of its own may draw otherwise; the
+    // draw routine then calls this after the uniforms step, with everything bound.
     virtual void draw_primitives();
 
     // Refuses (std::invalid_argument, nothing stored) a value that is none of the three styles.
     void set_drawing_style(drawing_style_t drawing_style);
     drawing_style_t get_drawing_style() const { return drawing_style; }
+    // What runs between binding and the draw call. The draw routine reads this
+    // property instead of looking inside the callback.
+    enum class uniforms_step_t : std::uint8_t {
+        none,          // nothing
+        scene_camera,  // a scene's default: its camera's matrix, times the model matrix, into "mvp"
+        callback,      // the callback, which may do anything; everything is bound again after it
+    };
+    uniforms_step_t uniforms_step() const { return step; }
+
+    // An empty callback makes the step none, any other makes it callback.
     void set_uniforms_callback(const uniforms_callback_t& uniform_callback);
+    // The callback, or for the scene_camera step a callback that does that
+    // step's work for whichever object is being drawn when it is called.
     uniforms_callback_t get_uniforms_callback() const;
-    // The stored callback itself, for code that must look inside it without a copy.
+    // The stored callback itself (empty unless the step is callback), for code
+    // that must look inside it without a copy.
     const uniforms_callback_t& uniforms_callback_ref() const { return uniforms_callback; }
+    // The scene_camera step with `scene`'s camera (scene_t::add_object gives it
+    // to an object whose step is none). The object does not keep the scene alive.
+    void use_scene_camera(const std::weak_ptr<scene_t>& scene);
+    const std::weak_ptr<scene_t>& camera_scene() const { return camera_scene_; }
     const std::shared_ptr<buffer_t>& get_buffer() const { return buffer; }
     const std::shared_ptr<shader_prog_t>& get_shader_prog() const { return shader_prog; }
 
@@ -46,8 +63,15 @@ public:
     const glm::mat4& get_model_matrix() const { return model_matrix; }
     bool model_is_identity() const { return identity_model; }
 
+    // Moves on with every change to what a draw reads of the object (drawing
+    // style, uniforms step, model matrix), so copies of it know when they are stale.
+    std::uint64_t revision() const { return revision_; }
+
     // The object whose uniforms callback is running on this thread (the
-    // innermost one, when a callback draws), or null outside any callback.
+    // innermost one, when a callback draws), or null outside any callback. Only
+    // a scene's default callback called as a callback of another object's
+    // (handed on through get_uniforms_callback) asks: the draw routine itself
+    // knows the object it draws.
     static const object_t* drawing();
 
     // Whether a value names one of the styles, and so a GL primitive.
@@ -67,9 +91,12 @@ protected:
 private:
     glm::mat4 model_matrix{1.0f};
     bool identity_model = true;
+    uniforms_step_t step = uniforms_step_t::none;
+    std::weak_ptr<scene_t> camera_scene_;
+    std::uint64_t revision_ = 1;
 
-    // A scene copies what its draw reads of an object into a list of its own.
-    friend class scene_t;
+    // The draw routine binds and runs the callback step through these.
+    friend class draw_record_t;
 
     // Vertex array with its layout, vertex buffer, program: with polygon mode
     // GL_FILL, all a callback expects to find bound.

@@ -9,14 +9,16 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/context.h"
+#include "engine/draw_record.h"
 #include "engine/fwd.h"
 
 namespace TS {
 
 // Objects seen through one camera. Objects added without a uniforms callback get
-// the scene's default one, which uploads the camera's model-view-projection
-// matrix into the uniform "mvp". A scene must be owned by a std::shared_ptr
-// before objects are added: the default callback sees it through a weak pointer.
+// the scene's camera as their uniforms step (object_t::uniforms_step_t), which
+// uploads the camera's model-view-projection matrix into the uniform "mvp". A
+// scene must be owned by a std::shared_ptr before objects are added: an object
+// sees the scene that gave it the step through a weak pointer.
 class scene_t : public std::enable_shared_from_this<scene_t> {
 public:
     scene_t();
@@ -30,8 +32,15 @@ public:
     // The same inside a larger draw that tracks the state in `gl` (frame_t::draw).
     void draw_with(gl_state_t& gl);
     std::shared_ptr<camera_t> get_camera() const;
+    // The camera itself, for the draw routine (never null).
+    camera_t& current_camera() const { return *camera; }
     void set_camera(const std::shared_ptr<camera_t>& camera);
     const std::vector<std::shared_ptr<object_t>>& get_objects() const { return objects; }
+    // A callback that does the scene_camera step (object_t::uniforms_step_t) of
+    // `scene`, while it lives, for whichever object is being drawn when it is
+    // called (object_t::drawing()), or for none outside a draw.
+    static uniforms_callback_t camera_callback(const std::weak_ptr<scene_t>& scene);
+
     // The share groups of its objects' buffers and programs.
     const gl_group_summary_t& gl_groups() const { return object_groups; }
 
@@ -42,36 +51,10 @@ public:
     void set_model_matrices(const glm::mat4* matrices, std::size_t count);
 
 private:
-    struct default_uniforms_callback;
-
     // (first place, later place) for every object listed more than once.
     const std::vector<std::pair<std::size_t, std::size_t>>& repeated_objects() const;
 
-    // What drawing one object reads, copied out of the object, its buffer and its
-    // program, so that a draw walks one contiguous list instead of three objects
-    // scattered on the heap per object. records[i] belongs to objects[i].
-    struct draw_record_t {
-        std::uint64_t version = 0;  // draw_inputs_version() when copied; 0: never
-        unsigned int vertex_array = 0;
-        unsigned int program = 0;
-        unsigned int mode = 0;
-        unsigned int count = 0;
-        bool indexed = false;
-        // Drawn here from the record. Otherwise through object_t::draw_with: a
-        // callback other than this scene's own, a class of object with a draw of
-        // its own, or an "mvp" the default callback cannot upload (it reports why).
-        bool direct = false;
-        int mvp_location = -1;  // where the camera's matrix goes; -1: nowhere
-        bool identity_model = true;
-        glm::mat4 model_matrix{1.0f};  // read only when not the identity
-    };
-
-    void refresh_record(std::size_t index, gl_state_t& gl);
-    // The default callback's work: the camera's matrix, times the model matrix of
-    // the object being drawn (if any, and unless it is the identity), into the
-    // program's "mvp", if it has one.
-    void upload_mvp(const shader_prog_t& shader_prog, const object_t* object);
-
+    // records[i] is what drawing objects[i] reads (engine/draw_record.h).
     std::vector<std::shared_ptr<object_t>> objects;
     std::vector<draw_record_t> records;
     std::shared_ptr<camera_t> camera;

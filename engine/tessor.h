@@ -6,6 +6,35 @@
 
 #include "engine/fwd.h"
 
+// Threads, and the state the engine keeps where.
+//
+// The engine starts no threads and takes no locks on the draw path. What it keeps:
+// - per process: the GL entry points, loaded by the first tessor_t constructed
+//   (a later one loads them again for its context); the record of every context
+//   seen and its share group, with each group's queue of GL names waiting to be
+//   deleted (both under one mutex);
+// - per thread: the draw in progress (the GL state it has set, the context it was
+//   checked against, the object whose uniforms callback runs) and the last answer
+//   to "which context is current";
+// - per node, unsynchronised: everything else (a scene's object list and draw
+//   records, an object's step and model matrix, a buffer's revision and recorded
+//   layouts, a camera's cached matrices).
+//
+// So a C++ host may, from two threads at once: draw two graphs that share no node
+// (no engine, frame, scene, object, buffer, program, camera or controller
+// reachable from both), each thread with its own context current; and let go of
+// any node on any thread (a GL name whose context is not current there waits in
+// its group's queue). It may not: call anything on a node while another thread
+// calls anything on it or on a node it reaches (a draw reads the revisions that
+// setters write; a draw of a shared buffer records layouts in it); construct
+// tessor_t on two threads at once, or while another thread draws; make a
+// context current on a thread other than the one drawing into it. It must
+// serialise such uses with a lock of its own.
+//
+// From Python all of this holds by construction: every call runs with the
+// interpreter lock held (the bindings never release it), so Python threads take
+// turns; each thread that draws must still have its own context current.
+
 namespace TS {
 
 // The root of the drawing tree; stands for the host's render window.

@@ -1,0 +1,124 @@
+#include "engine/draw_record.h"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include <GL/glew.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/buffer.h"
+#include "engine/camera.h"
+#include "engine/gl_state.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+#include "engine/shader_prog.h"
+#include "engine/uniform_variable.h"
+
+namespace TS {
+
+namespace {
+const std::string mvp_name = "mvp";
+}  // namespace
+
+void upload_camera_mvp(camera_t& camera, const shader_prog_t& shader_prog, const object_t* object) {
+    const auto& uniforms = shader_prog.uniforms();
+    const auto mvp = uniforms.find(mvp_name);
+    if (mvp == uniforms.end() || !mvp->second) return;
+    const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
+    if (object == nullptr || object->model_is_identity())
+        mvp->second->set(camera_matrix);
+    else
+        mvp->second->set(camera_matrix * object->get_model_matrix());
+}
+
+bool draw_record_t::current(const object_t& object, const gl_context_stamp_t& stamp) const noexcept {
+    return object_ == &object && object_revision == object.revision() &&
+           buffer_revision == object.buffer->revision() && context == stamp;
+}
+
+void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_state_t& gl) {
+    buffer_t& buffer = *object.buffer;
+    // The layout must be in the vertex array before a draw binds only that.
+    buffer.bind_vertex_array(gl);
+    object_ = &object;
+    object_revision = object.revision();
+    buffer_revision = buffer.revision();
+    context = stamp_of(detail::draw_context);
+    vertex_array = buffer.vertex_array_here();
+    program = object.shader_prog->id();
+    mode = object_t::primitive_mode(object.drawing_style);
+    indexed = buffer.have_idx_buffer();
+    count = indexed ? buffer.indices_number() : buffer.vertices_number();
+    own_primitives = typeid(object) != typeid(object_t);
+    step = static_cast<std::uint8_t>(object.uniforms_step());
+    identity_model = object.identity_model;
+    if (!identity_model) model_matrix = object.model_matrix;
+
+    camera_of_drawing_scene = false;
+    mvp = mvp_upload_t::none;
+    mvp_location = -1;
+    if (object.uniforms_step() != object_t::uniforms_step_t::scene_camera) return;
+    camera_of_drawing_scene = drawing_scene != nullptr && object.camera_scene().lock().get() == drawing_scene;
+    const auto uniform = object.shader_prog->uniform_variable(mvp_name);
+    if (!uniform || !uniform->enabled()) return;
+    const bool direct = uniform->type() == GL_FLOAT_MAT4 && uniform->location() >= 0;
+    mvp = direct ? mvp_upload_t::direct : mvp_upload_t::checked;
+    mvp_location = uniform->location();
+}
+
+void draw_record_t::upload_mvp(object_t& object, const scene_t* drawing_scene) const {
+    if (mvp == mvp_upload_t::none) return;
+    std::shared_ptr<scene_t> other_scene;
+    if (!camera_of_drawing_scene) {
+        other_scene = object.camera_scene().lock();
+        // The scene that gave the step is gone: the step does nothing.
+        if (!other_scene) return;
+        drawing_scene = other_scene.get();
+    }
+    camera_t& camera = drawing_scene->current_camera();
+    if (mvp == mvp_upload_t::checked) {
+        upload_camera_mvp(camera, *object.shader_prog, &object);
+        return;
+    }
+    const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
+    if (identity_model) {
+        glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
+    } else {
+        const glm::mat4 moved = camera_matrix * model_matrix;
+        glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
+    }
+}
+
+bool draw_record_t::runs_callback() const noexcept {
+    return static_cast<object_t::uniforms_step_t>(step) == object_t::uniforms_step_t::callback;
+}
+
+bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_state_t& gl) const {
+    gl.fill_polygons();
+    const auto uniforms_step = static_cast<object_t::uniforms_step_t>(step);
+    if (uniforms_step == object_t::uniforms_step_t::callback) {
+        // The callback may change anything, even the list this record lives in:
+        // nothing of the record is read after it. The caller keeps the object.
+        object.bind(gl);
+        object.call_uniforms_callback();
+        // The callback may have called GL itself, even on this vertex array (an index
+        // list added, a buffer unbound): bind everything again, layout included. The
+        // polygon mode stays the callback's choice for this draw.
+        gl.forget();
+        object.buffer->record_layout(gl);
+        object.bind(gl);
+        object.draw_primitives();
+        return true;
+    }
+    gl.bind_vertex_array(vertex_array);
+    gl.use_program(program);
+    if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_mvp(object, drawing_scene);
+    if (own_primitives)
+        object.draw_primitives();
+    else
+        object_t::draw_call(mode, indexed, count);
+    return false;
+}
+
+}  // namespace TS

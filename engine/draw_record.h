@@ -1,0 +1,80 @@
+#pragma once
+// The one draw routine: how every object is drawn, in a scene's draw or on its own.
+//
+// A record holds what drawing one object reads, copied out of the object, its
+// buffer and its program, so that a scene's draw walks one contiguous list
+// instead of three objects scattered on the heap per object. It knows it is
+// stale from what it copied: the object's and the buffer's revisions, and the
+// stamp of the context it was copied in (vertex arrays are per context). A
+// program never changes once linked, so nothing of it is compared.
+//
+// Drawing from a record: polygon mode GL_FILL, the vertex array (with the
+// buffer's layout recorded in it) and the program bound, then the object's
+// uniforms step (object_t::uniforms_step_t), then the draw call:
+// - none: nothing;
+// - scene_camera: the camera's model-view-projection matrix, times the model
+//   matrix unless that is the identity, into the program's "mvp" (when it has
+//   one). The camera is the drawing scene's when the step came from it,
+//   otherwise that of the scene the step came from, while it lives;
+// - callback: the callback runs with the vertex buffer bound too; it may call GL
+//   itself, so the state is forgotten and everything bound again after it, and
+//   the draw reads the object and buffer as they are then (a callback may have
+//   changed them).
+// An object of a class of its own draws through its draw_primitives(); an
+// object_t's draw call comes from the record.
+
+#include <cstdint>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/context.h"
+#include "engine/fwd.h"
+
+namespace TS {
+
+// The scene_camera step through the program's uniform table, with the checks
+// of the uniform's setter: `camera`'s matrix, times `object`'s model matrix if
+// it is given and not the identity, into "mvp", if the program has one.
+void upload_camera_mvp(camera_t& camera, const shader_prog_t& shader_prog, const object_t* object);
+
+class draw_record_t {
+public:
+    // Whether the copy still holds for `object` drawn in a context with `stamp`.
+    bool current(const object_t& object, const gl_context_stamp_t& stamp) const noexcept;
+    // Copies what drawing `object` reads, in the context current for drawing,
+    // for a draw in `drawing_scene` (null: the object's own draw).
+    void copy(object_t& object, const scene_t* drawing_scene, gl_state_t& gl);
+    // Draws `object`, whose record this is; the caller keeps the object alive
+    // through a callback (runs_callback()). Returns whether a callback ran (it
+    // may have changed anything, even the context's vertex-array revision).
+    bool draw(object_t& object, const scene_t* drawing_scene, gl_state_t& gl) const;
+    bool runs_callback() const noexcept;
+
+private:
+    enum class mvp_upload_t : std::uint8_t {
+        none,     // the program has no "mvp"
+        direct,   // a 4×4 float matrix at mvp_location
+        checked,  // something else: uploaded through the uniform's setter, which reports why it cannot
+    };
+
+    void upload_mvp(object_t& object, const scene_t* drawing_scene) const;
+
+    const object_t* object_ = nullptr;
+    std::uint64_t object_revision = 0;
+    std::uint64_t buffer_revision = 0;
+    gl_context_stamp_t context;
+    unsigned int vertex_array = 0;
+    unsigned int program = 0;
+    unsigned int mode = 0;
+    unsigned int count = 0;
+    int mvp_location = -1;
+    bool indexed = false;
+    bool own_primitives = false;  // an object of a class of its own
+    bool camera_of_drawing_scene = false;
+    bool identity_model = true;
+    std::uint8_t step = 0;  // object_t::uniforms_step_t
+    mvp_upload_t mvp = mvp_upload_t::none;
+    glm::mat4 model_matrix{1.0f};  // read only when not the identity
+};
+
+}  // namespace TS
