@@ -17,6 +17,7 @@ the camera the same way in all three:
   many pixels of the picture make one logical pixel).
 """
 
+import math
 from dataclasses import dataclass
 from typing import Callable, Optional, Tuple, Union
 
@@ -138,9 +139,10 @@ class CameraControl:
 
     def _wheel(self, steps: float) -> bool:
         # Touchpads and fine wheels turn in parts of a notch: keep the rest
-        # for the next event.
+        # for the next event (parts that add up to a notch up to rounding
+        # count as one).
         self._wheel_rest += steps
-        whole = int(self._wheel_rest)
+        whole = int(self._wheel_rest + math.copysign(1e-9, self._wheel_rest))
         if not whole:
             return False
         self._wheel_rest -= whole
