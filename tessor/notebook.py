@@ -109,6 +109,7 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
             self.content: Any = setup(self.renderer.engine) if setup is not None else None
             self.control_events.control(_camera_of(self.content, self.renderer.scene))
             super().__init__(**traits)
+            self._widget_made = True
         except BaseException:
             self._release()
             raise
@@ -165,7 +166,8 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
 
     def close(self, *args: Any, **kwargs: Any) -> None:
         """Closes the widget and releases the renderer; safe to call twice."""
-        super().close(*args, **kwargs)
+        if self.__dict__.get("_widget_made"):  # a view whose making failed has no widget to close
+            super().close(*args, **kwargs)
         self._release()
 
     def _release(self) -> None:
