@@ -10,8 +10,9 @@ from typing import IO, List, Tuple, Union, cast
 import numpy as np
 import numpy.typing as npt
 
-# Formats whose usual codec is not H.264, with a pixel format they take.
-_CODECS = {".gif": ["-vcodec", "gif", "-pix_fmt", "rgb8"],
+# Formats whose usual codec is not H.264, with a pixel format they take (GIF:
+# a palette of 256 colours made for the whole video).
+_CODECS = {".gif": ["-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-vcodec", "gif"],
            ".webm": ["-vcodec", "libvpx-vp9", "-pix_fmt", "yuv420p"]}
 # H.264 in yuv420p, which players take best, wants even sizes: an odd one
 # gains a row or a column.
