@@ -19,7 +19,7 @@ the camera the same way in all three:
 
 import math
 from dataclasses import dataclass
-from typing import Callable, Optional, Tuple, Union
+from typing import Callable, Optional, Set, Tuple, Union
 
 import tspy
 
@@ -86,7 +86,7 @@ class CameraControl:
         self.controller: Optional[tspy.UserMouseCamera] = None
         self.camera: Optional[tspy.Camera] = None
         self._on_resize = on_resize
-        self._held: set = set()
+        self._held: Set[str] = set()
         self._wheel_rest = 0.0
 
     def control(self, camera: tspy.Camera) -> tspy.UserMouseCamera:

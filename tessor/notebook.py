@@ -63,6 +63,7 @@ _hooked_shells: "weakref.WeakSet[Any]" = weakref.WeakSet()
 
 def _redraw_views(*_: Any) -> None:
     for view in list(_views):
+        view._after_cell = True
         view.request_draw()
 
 
@@ -70,10 +71,10 @@ def _follow_cells() -> None:
     """In IPython, every view draws again after each cell, so a cell that
     changes the scene is seen without asking."""
     try:
-        from IPython import get_ipython
+        from IPython.core.getipython import get_ipython
     except ImportError:  # pragma: no cover - jupyter_rfb needs IPython
         return
-    shell = get_ipython()
+    shell = get_ipython()  # type: ignore[no-untyped-call]
     if shell is not None and shell not in _hooked_shells:
         shell.events.register("post_run_cell", _redraw_views)
         _hooked_shells.add(shell)
@@ -91,7 +92,8 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
     the renderer's own scene camera. What it returns is kept as `content`.
 
     The view draws only when something changed: an event that moved the
-    camera, a resize, the end of each notebook cell, or `request_draw()`.
+    camera, a resize, or `request_draw()`; at the end of each notebook cell
+    it renders and sends the picture if it differs from the last one sent.
     Call `close()` to let go of the renderer.
     """
 
@@ -104,6 +106,8 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
         traits.setdefault("css_width", f"{width}px")
         traits.setdefault("css_height", f"{height}px")
         self.renderer = Offscreen(width, height, samples=samples)
+        self._after_cell = False
+        self._last_frame: "Optional[npt.NDArray[np.uint8]]" = None
         try:
             self.control_events = CameraControl(on_resize=self.renderer.resize)
             self.content: Any = setup(self.renderer.engine) if setup is not None else None
@@ -154,9 +158,16 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
 
     # -- jupyter_rfb
 
-    def get_frame(self) -> "npt.NDArray[np.uint8]":
-        """Renders the picture: (height, width, 4) uint8 RGBA, top row first."""
-        return self.renderer.render()
+    def get_frame(self) -> "Optional[npt.NDArray[np.uint8]]":
+        """Renders the picture: (height, width, 4) uint8 RGBA, top row first.
+        After a cell, a picture the same as the last one is not sent again
+        (None)."""
+        picture = self.renderer.render()
+        after_cell, self._after_cell = self._after_cell, False
+        if after_cell and self._last_frame is not None and np.array_equal(picture, self._last_frame):
+            return None
+        self._last_frame = picture
+        return picture
 
     def handle_event(self, event: Dict[str, Any]) -> None:
         """Takes one event from the browser and draws again if it changed the picture."""

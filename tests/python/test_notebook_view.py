@@ -183,3 +183,17 @@ def test_example_notebook_orbits_the_view_in_a_kernel(tmp_path, monkeypatch, vie
     assert outputs(code[3], "text/plain") == ["(480, 640, 4)"]
     assert all(output.get("output_type") != "error" for cell in code for output in cell.outputs)
     assert os.listdir(tmp_path) == []
+
+
+def test_after_a_cell_only_a_changed_picture_is_sent(view):
+    import tspy
+    from tessor.notebook import _redraw_views  # what IPython calls after each cell
+
+    first = view.get_frame()
+    _redraw_views()
+    assert view.draws_asked == 1 and view.get_frame() is None  # the cell changed nothing
+    view.content.tint = tspy.Vec3(0.2, 0.8, 0.3)
+    _redraw_views()
+    changed = view.get_frame()
+    assert changed is not None and (changed != first).any(axis=-1).sum() > 100
+    assert view.get_frame() is not None  # a draw that no cell asked for always sends
