@@ -14,11 +14,11 @@ import sys
 from typing import List, Optional
 
 from PySide6.QtCore import Qt, QTimer
-from PySide6.QtWidgets import QApplication, QHBoxLayout, QLabel, QSlider, QVBoxLayout, QWidget
+from PySide6.QtWidgets import QHBoxLayout, QLabel, QSlider, QVBoxLayout, QWidget
 
 import tspy
 from tessor.demo_scene import DemoScene
-from tessor.qt import EngineWidget
+from tessor.qt import EngineWidget, application
 
 
 class DemoWidget(EngineWidget):
@@ -69,7 +69,7 @@ def main(argv: Optional[List[str]] = None) -> None:
     parser.add_argument("--screenshot", default=None, help="write the first picture to this PNG file and quit")
     args = parser.parse_args(argv)
     width, height = (int(part) for part in args.size.lower().split("x"))
-    app = QApplication.instance() or QApplication(sys.argv[:1])
+    app = application(sys.argv[:1])
     window = ViewerWindow(width, height)
     window.show()
     if args.screenshot:

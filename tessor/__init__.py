@@ -1,8 +1,10 @@
 """Tessor's companion package: what a program needs around the `tspy` engine
 (a headless OpenGL context, the picture as an array, batch renders on worker
-processes, windows, Qt, notebooks). The window (`tessor.window`) and the Qt
-widget (`tessor.qt`) are modules of their own, imported by name, since their
-toolkits are optional dependencies.
+processes, windows, Qt, notebooks, video files). The window
+(`tessor.window`), the Qt widget (`tessor.qt`) and the notebook view
+(`tessor.notebook`) are modules of their own, imported by name, since their
+toolkits are optional dependencies; `tessor.events` is the input vocabulary
+the three share.
 
 `tspy` is the engine itself; this package is pure Python and imports it only
 where a helper needs it.

@@ -10,6 +10,8 @@ import os
 import sys
 from typing import List, Optional, Tuple
 
+from tessor._checks import positive, samples as check_samples
+
 
 def _size(text: str) -> Tuple[int, int]:
     parts = text.lower().split("x")
@@ -17,9 +19,10 @@ def _size(text: str) -> Tuple[int, int]:
         width, height = (int(part) for part in parts)
     except ValueError:
         raise argparse.ArgumentTypeError(f"a size is WIDTHxHEIGHT in pixels, like 800x600, not {text!r}") from None
-    if width <= 0 or height <= 0:
-        raise argparse.ArgumentTypeError(f"a size must be positive, not {text!r}")
-    return width, height
+    try:
+        return positive("width", width), positive("height", height)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"a size must be positive, not {text!r}") from None
 
 
 def _samples(text: str) -> int:
@@ -27,9 +30,10 @@ def _samples(text: str) -> int:
         value = int(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"samples is a whole number, not {text!r}") from None
-    if value < 0:
-        raise argparse.ArgumentTypeError(f"samples must be 0 or more, not {text!r}")
-    return value
+    try:
+        return check_samples(value, shown=repr(text))
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error)) from None
 
 
 def demo(output: str, size: Tuple[int, int], samples: int) -> None:

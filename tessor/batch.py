@@ -30,6 +30,9 @@ from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 import numpy as np
 import numpy.typing as npt
 
+from tessor._checks import samples as check_samples, size_pair, whole_number
+from tessor._progress import progress_bar
+
 __all__ = ["BatchError", "RenderError", "View", "render_views"]
 
 Point = Tuple[float, float, float]
@@ -66,10 +69,7 @@ class View:
         """`count` views evenly around the vertical axis through `look_at`, at
         `radius` from the axis and `height` above `look_at`, the first one in
         the direction `start` from the axis."""
-        if isinstance(count, bool) or not isinstance(count, int):
-            raise TypeError(f"count must be an int, not {type(count).__name__}")
-        if count < 1:
-            raise ValueError(f"count must be at least 1, not {count}")
+        count = whole_number("count", count, 1)
         centre = _point("look_at", look_at)
         first = math.atan2(_point("start", start)[0], _point("start", start)[2])
         views = []
@@ -247,30 +247,23 @@ def _render_item(index: int, item: Item, setup: Callable[[Any], Any], size: Tupl
 
 # -- the caller's side
 
-def _size(value: Any) -> Tuple[int, int]:
-    try:
-        width, height = value
-    except (TypeError, ValueError):
-        raise TypeError(f"size must be (width, height), not {value!r}") from None
-    for name, number in (("width", width), ("height", height)):
-        if isinstance(number, bool) or not isinstance(number, (int, np.integer)):
-            raise TypeError(f"size: {name} must be an int, not {type(number).__name__}")
-        if number < 1:
-            raise ValueError(f"size: {name} must be at least 1, not {number}")
-    return int(width), int(height)
+class _Progress:
+    """The progress bar (or none), counting the failures as they come back."""
 
+    def __init__(self, bar: Any) -> None:
+        self.bar, self.failed = bar, 0
 
-def _progress_bar(progress: Optional[bool], total: int) -> Any:
-    if progress is False:
-        return None
-    try:
-        from tqdm.auto import tqdm
-    except ImportError:
-        if progress is None:
-            return None
-        raise ImportError("a progress bar needs tqdm, an optional dependency of tessor: "
-                          "pip install tqdm (or pip install 'tspy[batch]')") from None
-    return tqdm(total=total, desc="rendering", unit="view")
+    def advance(self, result: Any) -> None:
+        if self.bar is None:
+            return
+        if isinstance(result, RenderError):
+            self.failed += 1
+            self.bar.set_postfix_str(f"{self.failed} failed", refresh=False)
+        self.bar.update(1)
+
+    def close(self) -> None:
+        if self.bar is not None:
+            self.bar.close()
 
 
 def _process_pool(workers: int) -> ProcessPoolExecutor:
@@ -280,7 +273,7 @@ def _process_pool(workers: int) -> ProcessPoolExecutor:
 
 
 def _one_by_one(indices: List[int], items: List[Item], setup: Callable[[Any], Any], size: Tuple[int, int],
-                samples: int, results: List[Any], bar: Any) -> None:
+                samples: int, results: List[Any], bar: _Progress) -> None:
     """Renders again, one at a time, the items a dying worker process took
     down with it: a process pool fails all its pending work when one of its
     processes dies, and with one item in flight the one that kills its
@@ -298,8 +291,7 @@ def _one_by_one(indices: List[int], items: List[Item], setup: Callable[[Any], An
                 pool = None
             except Exception as error:
                 results[index] = RenderError(index, _describe(items[index]), f"{type(error).__name__}: {error}")
-            if bar is not None:
-                bar.update(1)
+            bar.advance(results[index])
     finally:
         if pool is not None:
             pool.shutdown(wait=True)
@@ -340,23 +332,17 @@ def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tu
             raise TypeError(f"item {index} must be a View or a callable, not {type(item).__name__}")
     if not callable(setup):
         raise TypeError(f"setup must be callable, not {type(setup).__name__}")
-    size = _size(size)
-    if isinstance(samples, bool) or not isinstance(samples, int):
-        raise TypeError(f"samples must be an int, not {type(samples).__name__}")
-    if samples < 0:
-        raise ValueError(f"samples must be 0 or more, not {samples}")
+    size = size_pair(size)
+    samples = check_samples(samples)
     if executor is not None and not isinstance(executor, Executor):
         raise TypeError(f"executor must be a concurrent.futures.Executor, not {type(executor).__name__}")
     if max_workers is not None:
         if executor is not None:
             raise ValueError("max_workers sizes the default process pool: give it without an executor")
-        if isinstance(max_workers, bool) or not isinstance(max_workers, int):
-            raise TypeError(f"max_workers must be an int, not {type(max_workers).__name__}")
-        if max_workers < 1:
-            raise ValueError(f"max_workers must be at least 1, not {max_workers}")
+        max_workers = whole_number("max_workers", max_workers, 1)
     if not items:
         return []
-    bar = _progress_bar(progress, len(items))
+    bar = _Progress(progress_bar(progress, len(items), "rendering", "view", "batch"))
 
     own_pool = executor is None
     if executor is None:
@@ -379,15 +365,13 @@ def render_views(items: Sequence[Item], setup: Callable[[Any], Any], *, size: Tu
                 results[index] = RenderError(index, _describe(items[index]), f"{type(error).__name__}: {error}")
             except Exception as error:  # the work never ran
                 results[index] = RenderError(index, _describe(items[index]), f"{type(error).__name__}: {error}")
-            if bar is not None:
-                bar.update(1)
+            bar.advance(results[index])
         if own_pool:
             executor.shutdown(wait=True, cancel_futures=True)
         if broken:
             _one_by_one(sorted(broken), items, setup, size, samples, results, bar)
     finally:
-        if bar is not None:
-            bar.close()
+        bar.close()
         if own_pool:
             executor.shutdown(wait=True, cancel_futures=True)
     if not return_exceptions and any(isinstance(result, RenderError) for result in results):

@@ -4,11 +4,13 @@ a scene, and a multisampled framebuffer to draw into, in one object."""
 import ctypes
 import os
 from types import TracebackType
-from typing import TYPE_CHECKING, Any, Optional, Type, Union
+from typing import TYPE_CHECKING, Callable, Optional, Type, Union
 
 import numpy as np
 import numpy.typing as npt
 
+from tessor._checks import positive, samples as check_samples, whole_number
+from tessor._progress import progress_bar
 from tessor.headless import HeadlessContext
 from tessor.readback import _get_gl, png_bytes, read_depth, read_pixels, save_png
 
@@ -27,14 +29,6 @@ GL_MAX_RENDERBUFFER_SIZE = 0x84E8
 
 # The pbuffer itself is never drawn into; the framebuffer object is.
 _PBUFFER_SIZE = 16
-
-
-def _check_size(name: str, value: Any) -> int:
-    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
-        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
-    if value <= 0:
-        raise ValueError(f"{name} must be positive, not {value}")
-    return int(value)
 
 
 class Offscreen:
@@ -58,11 +52,8 @@ class Offscreen:
     scene: "tspy.Scene"
 
     def __init__(self, width: int = 640, height: int = 480, samples: int = 4) -> None:
-        width, height = _check_size("width", width), _check_size("height", height)
-        if isinstance(samples, bool) or not isinstance(samples, (int, np.integer)):
-            raise TypeError(f"samples must be an int, not {type(samples).__name__}")
-        if samples < 0:
-            raise ValueError(f"samples must be 0 or more, not {samples}")
+        width, height = positive("width", width), positive("height", height)
+        samples = check_samples(samples)
         self._framebuffer = ctypes.c_uint()
         self._renderbuffers = (ctypes.c_uint * 2)()
         self.context = HeadlessContext(_PBUFFER_SIZE, _PBUFFER_SIZE)
@@ -142,7 +133,7 @@ class Offscreen:
 
     def resize(self, width: int, height: int) -> None:
         """Changes the size of the picture the next render makes."""
-        width, height = _check_size("width", width), _check_size("height", height)
+        width, height = positive("width", width), positive("height", height)
         self._bind()
         self._allocate(width, height)
 
@@ -170,6 +161,61 @@ class Offscreen:
         pixels = self.render()
         save_png(pixels, path)
         return pixels
+
+    def record(self, path: Union[str, "os.PathLike[str]"], frames: int,
+               on_frame: Optional[Callable[[int], object]] = None, fps: float = 30, *,
+               progress: Optional[bool] = None) -> int:
+        """Renders `frames` pictures into a video file at `path` (needs
+        imageio-ffmpeg) and returns how many were written.
+
+        `on_frame(i)` runs before picture i (counting from 0) is rendered:
+        move things there. The file's format follows its extension (.mp4,
+        .mkv, .mov, .avi, .webm, .gif, ...), at `fps` pictures a second; a
+        picture of odd width or height gains a row or column for the formats
+        that need even sizes. `progress` shows a tqdm progress bar: True asks
+        for one, False for none, None shows one when tqdm is installed.
+
+        A folder that does not exist, or a format ffmpeg cannot write at this
+        size, raises ValueError before anything is rendered.
+        """
+        frames = whole_number("frames", frames, 1)
+        if on_frame is not None and not callable(on_frame):
+            raise TypeError(f"on_frame must be callable, not {type(on_frame).__name__}")
+        if isinstance(fps, bool) or not isinstance(fps, (int, float, np.integer, np.floating)):
+            raise TypeError(f"fps must be a number, not {type(fps).__name__}")
+        if not 0 < fps < float("inf"):
+            raise ValueError(f"fps must be positive, not {fps}")
+        if not self.context.context:
+            raise RuntimeError("this Offscreen is closed")
+        from tessor._video import open_writer
+
+        size = (self._width, self._height)
+        writer = open_writer(path, size, float(fps))
+        bar = progress_bar(progress, frames, "recording", "frame", "video")
+        written = 0
+        try:
+            for index in range(frames):
+                if on_frame is not None:
+                    on_frame(index)
+                picture = self.render()
+                if picture.shape[:2] != (self._height, self._width) or (self._width, self._height) != size:
+                    raise ValueError(f"the picture changed size during the recording, from {size[0]}x{size[1]} "
+                                     f"to {self._width}x{self._height}")
+                writer.write(picture)
+                written += 1
+                if bar is not None:
+                    bar.update(1)
+        except BaseException:
+            try:
+                writer.close()
+            except OSError:
+                pass  # the first failure is the one to report
+            raise
+        finally:
+            if bar is not None:
+                bar.close()
+        writer.close()
+        return written
 
     def _repr_png_(self) -> bytes:
         return png_bytes(self.render())

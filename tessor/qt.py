@@ -13,21 +13,27 @@ PySide6 is an optional dependency: ``pip install PySide6-Essentials`` (the
 ``qt`` extra).
 """
 
+import ctypes
+import ctypes.util
 import gc
-from typing import Callable, Optional
+import os
+import sys
+from typing import Callable, List, Optional, Sequence, Union
 
 try:
     from PySide6.QtCore import Qt
-    from PySide6.QtGui import QMouseEvent, QSurfaceFormat, QWheelEvent
+    from PySide6.QtGui import QKeyEvent, QMouseEvent, QSurfaceFormat, QWheelEvent
     from PySide6.QtOpenGLWidgets import QOpenGLWidget
-    from PySide6.QtWidgets import QWidget
+    from PySide6.QtWidgets import QApplication, QWidget
 except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("tessor.qt needs PySide6, an optional dependency of tessor: "
                       "pip install PySide6-Essentials (or pip install 'tspy[qt]')") from error
 
 import tspy
+from tessor._checks import whole_number
+from tessor.events import CameraControl, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
 
-__all__ = ["EngineWidget", "surface_format"]
+__all__ = ["EngineWidget", "QtError", "application", "surface_format"]
 
 # One notch of a common mouse wheel, in the eighths of a degree Qt reports.
 WHEEL_STEP = 120
@@ -35,13 +41,93 @@ WHEEL_STEP = 120
 SetupFunction = Callable[[tspy.Engine], Optional[tspy.Camera]]
 
 
+class QtError(RuntimeError):
+    """Qt cannot start here: no display, or no platform plugin that can run."""
+
+
+_HEADLESS_HINT = ("set DISPLAY (a virtual one from Xvfb will do), or render without a display through "
+                  "tessor.Offscreen")
+
+
+def application(argv: Optional[Sequence[str]] = None) -> QApplication:
+    """The running QApplication, or a new one made with `argv` (default
+    sys.argv) once Qt is known to be able to start.
+
+    Qt ends the whole process when its platform plugin cannot start (no
+    display, a missing library); this raises `QtError` saying what is missing
+    instead, before Qt is asked.
+    """
+    running = QApplication.instance()
+    if running is not None:
+        return running  # type: ignore[return-value]
+    arguments = list(sys.argv if argv is None else argv)
+    if not all(isinstance(argument, str) for argument in arguments):
+        raise TypeError("argv must be a sequence of str")
+    problem = _platform_problem(arguments)
+    if problem is not None:
+        raise QtError(problem)
+    return QApplication(arguments)
+
+
+def _platform_name(arguments: List[str]) -> str:
+    """The platform plugin Qt will start: -platform NAME, else
+    QT_QPA_PLATFORM (its first choice), else Qt's default on Linux."""
+    if "-platform" in arguments[:-1]:
+        name = arguments[arguments.index("-platform") + 1]
+    else:
+        name = os.environ.get("QT_QPA_PLATFORM", "")
+    name = name.split(";")[0].split(":")[0].strip()
+    if name:
+        return name
+    wayland = os.environ.get("WAYLAND_DISPLAY") and os.environ.get("XDG_SESSION_TYPE") == "wayland"
+    return "wayland" if wayland else "xcb"
+
+
+def _platform_problem(arguments: List[str]) -> Optional[str]:
+    """What keeps Qt's platform plugin from starting, as a sentence, or None."""
+    if not sys.platform.startswith("linux"):
+        return None
+    name = _platform_name(arguments)
+    if name == "wayland" and not os.environ.get("WAYLAND_DISPLAY"):
+        return f"Qt cannot start its wayland platform: WAYLAND_DISPLAY is not set. To run headless, {_HEADLESS_HINT}."
+    if name != "xcb":
+        return None
+    display = os.environ.get("DISPLAY")
+    if not display:
+        return ("Qt cannot start its xcb platform: there is no display (DISPLAY is not set). To run headless, "
+                f"{_HEADLESS_HINT}.")
+    for library in ("xcb", "xcb-cursor", "xkbcommon-x11"):
+        if ctypes.util.find_library(library) is None:
+            return (f"Qt cannot start its xcb platform: the library lib{library} is missing (the Debian package "
+                    f"lib{library}0 has it). To run headless, {_HEADLESS_HINT}.")
+    if not _x_display_answers():
+        return (f"Qt cannot start its xcb platform: the X display {display} does not answer. To run headless, "
+                f"{_HEADLESS_HINT}.")
+    return None
+
+
+def _x_display_answers() -> bool:
+    """Whether an X connection to DISPLAY can be made (through libxcb, as Qt makes it)."""
+    try:
+        xcb = ctypes.CDLL(ctypes.util.find_library("xcb") or "libxcb.so.1")
+    except OSError:
+        return False
+    xcb.xcb_connect.restype = ctypes.c_void_p
+    xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+    xcb.xcb_connection_has_error.argtypes = [ctypes.c_void_p]
+    xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+    connection = xcb.xcb_connect(None, None)
+    try:
+        return bool(connection) and xcb.xcb_connection_has_error(connection) == 0
+    finally:
+        if connection:
+            xcb.xcb_disconnect(connection)
+
+
 def surface_format(samples: int = 4) -> QSurfaceFormat:
     """An OpenGL 4.5 core profile format with a depth buffer and `samples`
     samples per pixel (0: no multisampling)."""
-    if isinstance(samples, bool) or not isinstance(samples, int):
-        raise TypeError(f"samples must be an int, not {type(samples).__name__}")
-    if samples < 0:
-        raise ValueError(f"samples must be at least 0, not {samples}")
+    samples = whole_number("samples", samples, 0)
     surface = QSurfaceFormat()
     surface.setRenderableType(QSurfaceFormat.RenderableType.OpenGL)
     surface.setVersion(4, 5)
@@ -65,12 +151,13 @@ class EngineWidget(QOpenGLWidget):
                  samples: int = 4) -> None:
         if setup is not None and not callable(setup):
             raise TypeError(f"setup must be callable, not {type(setup).__name__}")
+        if QApplication.instance() is None:  # Qt would end the process
+            raise QtError("an EngineWidget needs a QApplication first: make it with tessor.qt.application()")
         super().__init__(parent)
         self.setFormat(surface_format(samples))
         self._setup = setup
         self._engine: Optional[tspy.Engine] = None
-        self.controller: Optional[tspy.UserMouseCamera] = None
-        self._wheel_rest = 0
+        self.control_events = CameraControl(on_resize=self._resize_engine)
 
     # -- what a program uses
 
@@ -83,10 +170,12 @@ class EngineWidget(QOpenGLWidget):
 
     def control(self, camera: tspy.Camera) -> tspy.UserMouseCamera:
         """Lets the mouse move `camera` from now on; returns the controller."""
-        if not isinstance(camera, tspy.Camera):
-            raise TypeError(f"control() takes a tspy.Camera, not {type(camera).__name__}")
-        self.controller = tspy.UserMouseCamera(camera)
-        return self.controller
+        return self.control_events.control(camera)
+
+    @property
+    def controller(self) -> Optional[tspy.UserMouseCamera]:
+        """The mouse controller of the camera given to `control`, or None."""
+        return self.control_events.controller
 
     def setup_scene(self, engine: tspy.Engine) -> Optional[tspy.Camera]:
         """Builds the scene (the widget's context is current); returns the
@@ -109,53 +198,53 @@ class EngineWidget(QOpenGLWidget):
             self.control(camera)
 
     def resizeGL(self, width: int, height: int) -> None:
+        self.control_events.handle(ResizeEvent(width, height, self.devicePixelRatioF()))
+
+    def _resize_engine(self, width: int, height: int) -> None:
         if self._engine is not None:
-            ratio = self.devicePixelRatioF()
-            self._engine.resize(max(1, round(width * ratio)), max(1, round(height * ratio)))
+            self._engine.resize(width, height)
 
     def paintGL(self) -> None:
         if self._engine is not None:
             self._engine.redraw()
 
-    # -- input
+    # -- input: Qt's events in the package's vocabulary
 
     def mousePressEvent(self, event: QMouseEvent) -> None:
-        self._press(event, True)
+        if not self._send(_pointer("down", event)):
+            super().mousePressEvent(event)
 
     def mouseReleaseEvent(self, event: QMouseEvent) -> None:
-        self._press(event, False)
+        if not self._send(_pointer("up", event)):
+            super().mouseReleaseEvent(event)
 
     def mouseMoveEvent(self, event: QMouseEvent) -> None:
-        if self.controller is None:
-            return super().mouseMoveEvent(event)
-        position = event.position()
-        self.controller.process_cursore_movement(round(position.x()), round(position.y()))
-        self.update()
+        if not self._send(_pointer("move", event)):
+            super().mouseMoveEvent(event)
 
     def wheelEvent(self, event: QWheelEvent) -> None:
         if self.controller is None:
             return super().wheelEvent(event)
-        # Touchpads and fine wheels report parts of a notch: keep the rest.
-        self._wheel_rest += event.angleDelta().y()
-        steps = int(self._wheel_rest / WHEEL_STEP)
-        if steps:
-            self._wheel_rest -= steps * WHEEL_STEP
-            self.controller.process_wheel(steps)
-            self.update()
+        self._send(WheelEvent(event.angleDelta().y() / WHEEL_STEP))
         event.accept()
 
-    def _press(self, event: QMouseEvent, pressed: bool) -> None:
-        button = event.button()
-        if self.controller is None or button not in (Qt.MouseButton.LeftButton, Qt.MouseButton.RightButton):
-            if pressed:
-                super().mousePressEvent(event)
-            else:
-                super().mouseReleaseEvent(event)
-            return
-        position = event.position()
-        self.controller.process_mouse_press(round(position.x()), round(position.y()),
-                                            button == Qt.MouseButton.LeftButton, pressed)
-        self.update()
+    def keyPressEvent(self, event: QKeyEvent) -> None:
+        self._send(KeyEvent("down", _key_name(event)))
+        super().keyPressEvent(event)
+
+    def keyReleaseEvent(self, event: QKeyEvent) -> None:
+        self._send(KeyEvent("up", _key_name(event)))
+        super().keyReleaseEvent(event)
+
+    def _send(self, event: Union[PointerEvent, WheelEvent, KeyEvent]) -> bool:
+        """Hands the event to the camera control; False when no camera takes
+        it (Qt then passes it on to the parent)."""
+        if self.controller is None or (isinstance(event, PointerEvent) and event.kind != "move"
+                                       and event.button not in ("left", "right")):
+            return False
+        if self.control_events.handle(event):
+            self.update()
+        return True
 
     def _release(self) -> None:
         # The engine's GL objects must go while their context is still current.
@@ -163,7 +252,33 @@ class EngineWidget(QOpenGLWidget):
         try:
             self.release_scene()
         finally:
-            self.controller = None
+            self.control_events.release()
             self._engine = None
             gc.collect()  # scenes whose callbacks refer back to them go now too
             self.doneCurrent()
+
+
+_BUTTONS = {Qt.MouseButton.LeftButton: "left", Qt.MouseButton.RightButton: "right",
+            Qt.MouseButton.MiddleButton: "middle"}
+
+_KEYS = {Qt.Key.Key_Escape: "Escape", Qt.Key.Key_Return: "Enter", Qt.Key.Key_Enter: "Enter", Qt.Key.Key_Tab: "Tab",
+         Qt.Key.Key_Backspace: "Backspace", Qt.Key.Key_Left: "ArrowLeft", Qt.Key.Key_Right: "ArrowRight",
+         Qt.Key.Key_Up: "ArrowUp", Qt.Key.Key_Down: "ArrowDown", Qt.Key.Key_Shift: "Shift",
+         Qt.Key.Key_Control: "Control", Qt.Key.Key_Alt: "Alt", Qt.Key.Key_Meta: "Meta"}
+
+
+def _pointer(kind: str, event: QMouseEvent) -> PointerEvent:
+    position = event.position()
+    return PointerEvent(kind, position.x(), position.y(), None if kind == "move" else _BUTTONS.get(event.button()))
+
+
+def _key_name(event: QKeyEvent) -> str:
+    """The browser's name of the key: named keys by name, others as the
+    character they type."""
+    try:
+        key = Qt.Key(event.key())
+    except ValueError:
+        key = None
+    if key in _KEYS:
+        return _KEYS[key]
+    return event.text() or "Unidentified"

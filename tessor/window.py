@@ -27,6 +27,8 @@ import numpy as np
 import numpy.typing as npt
 
 import tspy
+from tessor._checks import whole_number
+from tessor.events import CameraControl, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
 
 __all__ = ["Window", "WindowError"]
 
@@ -46,14 +48,6 @@ def _glfw_errors_raised() -> Iterator[None]:
         glfw.ERROR_REPORTING = reporting
 
 
-def _positive_int(name: str, value: Any, minimum: int = 1) -> int:
-    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
-        raise TypeError(f"{name} must be an int, not {type(value).__name__}")
-    if value < minimum:
-        raise ValueError(f"{name} must be at least {minimum}, not {value}")
-    return int(value)
-
-
 class Window:
     """A glfw window with a current OpenGL 4.5 core context and an `Engine`
     drawing into it.
@@ -67,14 +61,14 @@ class Window:
 
     def __init__(self, width: int = 800, height: int = 600, title: str = "Tessor", *, samples: int = 4,
                  visible: bool = True, vsync: bool = True) -> None:
-        width = _positive_int("width", width)
-        height = _positive_int("height", height)
-        samples = _positive_int("samples", samples, minimum=0)
+        width = whole_number("width", width, 1)
+        height = whole_number("height", height, 1)
+        samples = whole_number("samples", samples, 0)
         if not isinstance(title, str):
             raise TypeError(f"title must be a str, not {type(title).__name__}")
         self.handle: Any = None
         self._engine: Optional[tspy.Engine] = None
-        self.controller: Optional[tspy.UserMouseCamera] = None
+        self.control_events = CameraControl(on_resize=self._resize_engine)
         try:
             with _glfw_errors_raised():
                 glfw.init()
@@ -113,9 +107,7 @@ class Window:
 
         # glfw reports no position with a button event: the press happens
         # where the cursor was last reported.
-        x, y = glfw.get_cursor_pos(self.handle)
-        self._cursor: Tuple[int, int] = (int(x), int(y))
-        self._scroll_rest = 0.0
+        self._cursor: Tuple[float, float] = glfw.get_cursor_pos(self.handle)
         glfw.set_framebuffer_size_callback(self.handle, self._on_framebuffer_size)
         glfw.set_mouse_button_callback(self.handle, self._on_mouse_button)
         glfw.set_cursor_pos_callback(self.handle, self._on_cursor_pos)
@@ -130,8 +122,12 @@ class Window:
         if not isinstance(camera, tspy.Camera):
             raise TypeError(f"control() takes a tspy.Camera, not {type(camera).__name__}")
         self._require_open()
-        self.controller = tspy.UserMouseCamera(camera)
-        return self.controller
+        return self.control_events.control(camera)
+
+    @property
+    def controller(self) -> Optional[tspy.UserMouseCamera]:
+        """The mouse controller of the camera given to `control`, or None."""
+        return self.control_events.controller
 
     @property
     def engine(self) -> tspy.Engine:
@@ -183,7 +179,7 @@ class Window:
         `screenshot` writes the last frame drawn to a PNG file (Pillow needed).
         """
         if frames is not None:
-            frames = _positive_int("frames", frames, minimum=0)
+            frames = whole_number("frames", frames, 0)
         if on_frame is not None and not callable(on_frame):
             raise TypeError(f"on_frame must be callable, not {type(on_frame).__name__}")
         self._require_open()
@@ -230,33 +226,35 @@ class Window:
 
     def _on_framebuffer_size(self, handle: Any, width: int, height: int) -> None:
         if width > 0 and height > 0 and self._engine is not None:  # a minimised window reports 0 x 0
+            logical_width, _ = glfw.get_window_size(handle)
+            ratio = width / logical_width if logical_width > 0 else 1.0
+            self.control_events.handle(ResizeEvent(width / ratio, height / ratio, ratio))
+
+    def _resize_engine(self, width: int, height: int) -> None:
+        if self._engine is not None:
             glfw.make_context_current(self.handle)
             self._engine.resize(width, height)
             self._resize_pending = False
 
     def _on_mouse_button(self, handle: Any, button: int, action: int, mods: int) -> None:
-        if self.controller is None or button not in (glfw.MOUSE_BUTTON_LEFT, glfw.MOUSE_BUTTON_RIGHT) \
-                or action == glfw.REPEAT:
-            return
-        self.controller.process_mouse_press(self._cursor[0], self._cursor[1], button == glfw.MOUSE_BUTTON_LEFT,
-                                            action == glfw.PRESS)
+        if action != glfw.REPEAT:
+            self.control_events.handle(PointerEvent("down" if action == glfw.PRESS else "up", *self._cursor,
+                                                    _BUTTONS.get(button)))
 
     def _on_cursor_pos(self, handle: Any, x: float, y: float) -> None:
-        self._cursor = (int(x), int(y))
-        if self.controller is not None:
-            self.controller.process_cursore_movement(*self._cursor)
+        self._cursor = (x, y)
+        self.control_events.handle(PointerEvent("move", x, y))
 
     def _on_scroll(self, handle: Any, x_offset: float, y_offset: float) -> None:
-        # Touchpads scroll in fractions of a step: keep the rest for the next event.
-        self._scroll_rest += y_offset
-        steps = int(self._scroll_rest)
-        if steps:
-            self._scroll_rest -= steps
-            if self.controller is not None:
-                self.controller.process_wheel(steps)
+        # glfw gives one per notch, positive away from the user.
+        self.control_events.handle(WheelEvent(y_offset))
 
     def _on_key(self, handle: Any, key: int, scancode: int, action: int, mods: int) -> None:
-        if key == glfw.KEY_ESCAPE and action == glfw.PRESS:
+        if action == glfw.REPEAT:
+            return
+        event = KeyEvent("down" if action == glfw.PRESS else "up", _key_name(key))
+        self.control_events.handle(event)
+        if event == KeyEvent("down", "Escape"):
             glfw.set_window_should_close(handle, True)
 
     # -- internals
@@ -266,7 +264,7 @@ class Window:
             raise WindowError("the window is closed")
 
     def _release(self) -> None:
-        self.controller = None
+        self.control_events.release()
         self._engine = None
         gc.collect()  # scenes whose callbacks refer back to them go now, with the context current
         if self.handle is not None:
@@ -275,6 +273,27 @@ class Window:
         Window._open_windows -= 1
         if Window._open_windows == 0:
             glfw.terminate()
+
+
+_BUTTONS = {glfw.MOUSE_BUTTON_LEFT: "left", glfw.MOUSE_BUTTON_RIGHT: "right", glfw.MOUSE_BUTTON_MIDDLE: "middle"}
+
+_KEYS = {glfw.KEY_ESCAPE: "Escape", glfw.KEY_ENTER: "Enter", glfw.KEY_TAB: "Tab", glfw.KEY_BACKSPACE: "Backspace",
+         glfw.KEY_SPACE: " ", glfw.KEY_LEFT: "ArrowLeft", glfw.KEY_RIGHT: "ArrowRight", glfw.KEY_UP: "ArrowUp",
+         glfw.KEY_DOWN: "ArrowDown", glfw.KEY_LEFT_SHIFT: "Shift", glfw.KEY_RIGHT_SHIFT: "Shift",
+         glfw.KEY_LEFT_CONTROL: "Control", glfw.KEY_RIGHT_CONTROL: "Control", glfw.KEY_LEFT_ALT: "Alt",
+         glfw.KEY_RIGHT_ALT: "Alt"}
+
+
+def _key_name(key: int) -> str:
+    """The browser's name of a glfw key: letters and digits as their
+    character (lower case), the keys of _KEYS by name, others as Unidentified."""
+    if key in _KEYS:
+        return _KEYS[key]
+    if glfw.KEY_A <= key <= glfw.KEY_Z:
+        return chr(key).lower()
+    if glfw.KEY_0 <= key <= glfw.KEY_9:
+        return chr(key)
+    return "Unidentified"
 
 
 def _glfw_text(error: Exception) -> str:

@@ -13,7 +13,7 @@ import tspy
 from PIL import Image
 
 import batch_items
-from helpers import run_example, run_program
+from helpers import program_report, run_example, run_program
 import tessor.demo_scene as demo
 from tessor import Offscreen
 from tessor.batch import BatchError, RenderError, View, render_views
@@ -224,3 +224,9 @@ def test_turntable_example_writes_one_file_per_view(tmp_path):
                             max_workers=1, progress=False)
     for picture, wanted in zip(pictures, expected):
         assert np.array_equal(picture, wanted)
+
+
+def test_progress_bar_counts_the_failures_as_they_come_back():
+    # Views 1 and 3 fail; on one worker the results come back in order.
+    assert program_report("batch_progress", timeout=300) == [[1, ""], [2, "1 failed"], [3, "1 failed"],
+                                                             [4, "2 failed"]]

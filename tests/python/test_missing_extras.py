@@ -17,6 +17,12 @@ from helpers import program_report, run_program
     pytest.param("tqdm", "progress-bar",
                  "a progress bar needs tqdm, an optional dependency of tessor: pip install tqdm "
                  "(or pip install 'tspy[batch]')", id="progress-bar-without-tqdm"),
+    pytest.param("jupyter_rfb", "import-notebook",
+                 "tessor.notebook needs jupyter_rfb, an optional dependency of tessor: pip install jupyter_rfb "
+                 "(or pip install 'tspy[notebook]')", id="notebook-without-jupyter-rfb"),
+    pytest.param("imageio_ffmpeg", "record",
+                 "recording a video needs imageio-ffmpeg, an optional dependency of tessor: pip install "
+                 "imageio-ffmpeg (or pip install 'tspy[video]')", id="record-without-imageio-ffmpeg"),
 ])
 def test_missing_extra_names_what_to_install(hidden, case, message):
     assert program_report("missing_extras", hidden, case) == ["ImportError", message]

@@ -88,3 +88,22 @@ def test_bad_widget_arguments_are_refused(call, error, message):
         call(tessor.qt)
     assert str(caught.value) == message
 
+
+
+HEADLESS = "To run headless, set DISPLAY (a virtual one from Xvfb will do), or render without a display through " \
+           "tessor.Offscreen."
+
+
+@pytest.mark.parametrize("display, problem", [
+    pytest.param(None, "there is no display (DISPLAY is not set)", id="no-display"),
+    pytest.param(":93", "the X display :93 does not answer", id="display-not-answering"),
+])
+def test_without_a_display_qt_raises_instead_of_ending_the_process(tmp_path, display, problem):
+    env = x_env(display, {"QT_QPA_PLATFORM": None})
+    message = f"Qt cannot start its xcb platform: {problem}. {HEADLESS}"
+    no_application = "an EngineWidget needs a QApplication first: make it with tessor.qt.application()"
+    assert program_report("qt_without_display", env=env, cwd=tmp_path) == [message, message, no_application]
+    # The README's block, as printed, ends with the exception rather than an abort.
+    result = run_program("doc_snippet", "README.md", "qt", timeout=300, env=env, cwd=tmp_path)
+    assert result.returncode == 1
+    assert result.stderr.splitlines()[-1] == f"tessor.qt.QtError: {message}"

@@ -29,7 +29,19 @@ def progress_bar():
     render_views([View((0, 1, -4))], DemoScene, size=(8, 8), progress=True)
 
 
-NEEDING = {"import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar}
+def import_notebook():
+    import tessor.notebook  # noqa: F401
+
+
+def record():
+    from tessor import Offscreen
+
+    with Offscreen(8, 8) as renderer:
+        renderer.record("never.mp4", 2, lambda i: print("rendered", i))
+
+
+NEEDING = {"import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
+           "import-notebook": import_notebook, "record": record}
 
 
 def render_without_bar():
