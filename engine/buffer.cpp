@@ -1,5 +1,6 @@
 #include "engine/buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -151,12 +152,14 @@ void buffer_t::create(std::size_t count, layout_t layout, const float* data, con
 buffer_t::~buffer_t() { release(); }
 
 void buffer_t::release() noexcept {
-    if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty()) return;
+    if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty() && extras.empty()) return;
     release_gl_name(owner, gl_name_kind_t::buffer, vbo);
     release_vertex_array(vao_context, vao);
     for (const auto& other : other_vertex_arrays) release_vertex_array(other.first, other.second);
     other_vertex_arrays.clear();
     if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
+    for (const auto& extra : extras) release_gl_name(owner, gl_name_kind_t::buffer, extra.vbo);
+    extras.clear();
     vbo = vao = ibo = 0;
     has_index_buffer = false;
 }
@@ -209,6 +212,79 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
     has_index_buffer = true;
 }
 
+namespace {
+// Locations that some buffer's own attribute has used, one bit each: a vertex
+// array recording its layout disables those it does not use, since the host
+// calls (enable_vertex_attribs) act on whichever vertex array is bound.
+std::uint64_t extra_locations_seen = 0;
+constexpr int max_extra_location = 63;
+
+bool is_record_location(int location) { return location == 0 || location == 3 || location == 6; }
+
+void point_extra(const buffer_t::extra_attrib_t& extra) {
+    glEnableVertexAttribArray(static_cast<GLuint>(extra.location));
+    glVertexAttribPointer(static_cast<GLuint>(extra.location), extra.components, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+}  // namespace
+
+void buffer_t::check_attribute(int location, int components) {
+    if (is_record_location(location))
+        throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
+                                    " is one of the buffer's own (0 position, 3 colour, 6 vectors)");
+    GLint max_attribs = 16;
+    if (gl_loaded()) glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &max_attribs);
+    max_attribs = std::min(max_attribs, max_extra_location + 1);
+    if (location < 0 || location >= max_attribs)
+        throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
+                                    " is outside 0.." + std::to_string(max_attribs - 1));
+    if (components < 1 || components > 4)
+        throw std::invalid_argument("set_attribute(): an attribute has 1 to 4 components, got " +
+                                    std::to_string(components));
+}
+
+void buffer_t::set_attribute(int location, int components, const float* data) {
+    require_own_context(owner.get(), "Buffer");
+    check_attribute(location, components);
+    require_current_context();
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(static_cast<std::size_t>(vertex_count) * components * sizeof(float)),
+                 vertex_count ? data : nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    auto same = std::find_if(extras.begin(), extras.end(), [&](const extra_attrib_t& e) { return e.location == location; });
+    if (same != extras.end()) {
+        release_gl_name(owner, gl_name_kind_t::buffer, same->vbo);
+        *same = {location, components, name};
+    } else {
+        extras.push_back({location, components, name});
+    }
+    extra_locations_seen |= std::uint64_t{1} << location;
+    // Every vertex array records its layout again: this one gains an attribute,
+    // the others must disable a location they may never have disabled.
+    note_vertex_array_change();
+}
+
+std::vector<float> buffer_t::read_positions() const {
+    require_own_context(owner.get(), "Buffer");
+    require_current_context();
+    std::vector<float> positions(static_cast<std::size_t>(vertex_count) * 3);
+    if (vertex_count == 0) return positions;
+    const auto record_floats = static_cast<std::size_t>(stride) / sizeof(float);
+    std::vector<float> records(record_floats == 3 ? 0 : static_cast<std::size_t>(vertex_count) * record_floats);
+    float* target = record_floats == 3 ? positions.data() : records.data();
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0,
+                       static_cast<GLsizeiptr>(static_cast<std::size_t>(vertex_count) * record_floats * sizeof(float)),
+                       target);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (record_floats != 3)
+        for (std::size_t i = 0; i < vertex_count; ++i)
+            std::copy_n(&records[i * record_floats], 3, &positions[i * 3]);
+    return positions;
+}
+
 void buffer_t::bind() const {
     require_own_context(owner.get(), "Buffer");
     require_gl();
@@ -253,12 +329,21 @@ void buffer_t::enable_vertex_attribs() const {
     for (const auto& attrib : attribs)
         glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(static_cast<std::uintptr_t>(attrib.offset)));
+    if (extras.empty()) return;
+    for (const auto& extra : extras) {
+        glBindBuffer(GL_ARRAY_BUFFER, extra.vbo);
+        point_extra(extra);
+    }
+    // As bind() left it.
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
 }
 
 void buffer_t::disable_vertex_attribs() const {
     require_own_context(owner.get(), "Buffer");
     require_gl();
     note_vertex_array_change();
+    for (auto it = extras.rbegin(); it != extras.rend(); ++it)
+        glDisableVertexAttribArray(static_cast<GLuint>(it->location));
     for (auto it = attribs.rbegin(); it != attribs.rend(); ++it)
         glDisableVertexAttribArray(static_cast<GLuint>(it->location));
 }
@@ -284,6 +369,17 @@ void buffer_t::record_layout(gl_state_t& gl) {
             point_attribute(*used, stride);
         else
             glDisableVertexAttribArray(location);
+    }
+    if (extra_locations_seen != 0) {
+        std::uint64_t own = 0;
+        for (const auto& extra : extras) {
+            gl.bind_array_buffer(extra.vbo);
+            point_extra(extra);
+            own |= std::uint64_t{1} << extra.location;
+        }
+        for (int location = 0; location <= max_extra_location; ++location)
+            if (((extra_locations_seen & ~own) >> location) & 1u) glDisableVertexAttribArray(static_cast<GLuint>(location));
+        gl.bind_array_buffer(vbo);
     }
     recorded_layout_version = vertex_arrays_version();
 }

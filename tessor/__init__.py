@@ -13,5 +13,20 @@ from tessor.headless import EGLError, HeadlessContext
 from tessor.offscreen import Offscreen
 from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 
-__all__ = ["BatchError", "EGLError", "HeadlessContext", "Offscreen", "RenderError", "View", "framebuffer_size",
-           "read_depth", "read_pixels", "render_views", "save_png"]
+__all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "frame",
+           "framebuffer_size", "lit_program", "load_mesh", "read_depth", "read_pixels", "render_views", "save_png", "set_lights",
+           "set_uniforms"]
+
+
+# These import tspy (and the mesh helpers trimesh, when called), so they load on
+# first use: `import tessor` alone must work where the engine cannot load.
+_LAZY = {"frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
+         "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh"}
+
+
+def __getattr__(name):
+    if name in _LAZY:
+        import importlib
+
+        return getattr(importlib.import_module(_LAZY[name]), name)
+    raise AttributeError(f"module 'tessor' has no attribute {name!r}")
