@@ -1,7 +1,8 @@
 """Mesh benchmark: a real-sized mesh (the demo's torus knot, 72,000 triangles,
 36,661 vertices, made by tessor.demo_mesh) uploaded as positions, normals and
-indices, into a tspy.Buffer and into moderngl buffers of the same arrays, in one
-process on one context; and tessor.load_mesh of the knot saved as a GLB file
+indices, into a tspy.Buffer (as load_mesh does, each array in a GL buffer of
+its own; and as interleaved records with a colour) and into moderngl buffers of
+the same arrays, in one process on one context; and tessor.load_mesh of the knot saved as a GLB file
 beside trimesh's own load of that file plus the moderngl upload.
 
     python3 benchmarks/mesh_upload.py [--rings R] [--sides S] [--repetitions N]
@@ -52,6 +53,13 @@ def main():
         white = tspy.Vec3(1, 1, 1)
 
         def tessor_upload():
+            # What tessor.load_mesh does: each array into a GL buffer of its own.
+            buffer = tspy.Buffer(positions)
+            buffer.set_attribute(7, normals)
+            buffer.add_index_buffer(indices)
+            return buffer
+
+        def interleaved_upload():
             buffer = tspy.Buffer(positions, normals, white)
             buffer.add_index_buffer(indices)
             return buffer
@@ -68,11 +76,13 @@ def main():
             release_moderngl(moderngl_upload())
 
         # Alternate the two so that neither gets the quieter moments of the machine.
-        tessor_ms, moderngl_ms = [], []
+        tessor_ms, interleaved_ms, moderngl_ms = [], [], []
         for _ in range(3):
             tessor_ms.append(median_ms(tessor_upload, args.repetitions, GL.glFinish))
+            interleaved_ms.append(median_ms(interleaved_upload, args.repetitions, GL.glFinish))
             moderngl_ms.append(median_ms(moderngl_timed, args.repetitions, GL.glFinish))
         upload_tessor, upload_moderngl = min(tessor_ms), min(moderngl_ms)
+        upload_interleaved = min(interleaved_ms)
 
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "knot.glb")
@@ -98,8 +108,10 @@ def main():
           f"best median of {args.repetitions} runs")
     print(f"{'path':<58}{'ms':>9}{'ratio':>9}")
     print(f"{'moderngl: three buffers':<58}{upload_moderngl:>9.2f}{1.0:>9.2f}")
-    print(f"{'tspy.Buffer(positions, normals, color) + add_index_buffer':<58}{upload_tessor:>9.2f}"
+    print(f"{'Buffer(positions) + set_attribute(7, normals) + indices':<58}{upload_tessor:>9.2f}"
           f"{upload_tessor / upload_moderngl:>9.2f}")
+    print(f"{'Buffer(positions, normals, color) + indices (36-byte records)':<58}{upload_interleaved:>9.2f}"
+          f"{upload_interleaved / upload_moderngl:>9.2f}")
     print(f"{'trimesh.load(GLB) + moderngl upload':<58}{trimesh_ms:>9.2f}{1.0:>9.2f}")
     print(f"{'tessor.load_mesh(GLB)':<58}{load_ms:>9.2f}{load_ms / trimesh_ms:>9.2f}")
 

@@ -50,7 +50,9 @@ void fill_store(GLenum target, std::size_t count, const Writer& write) {
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(T));
     glBufferData(target, bytes, nullptr, GL_STATIC_DRAW);
     if (count == 0) return;
-    void* mapped = glMapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    // The store was made just now and nothing uses it: no invalidation (a driver
+    // may give the buffer fresh storage for it, zeroed a second time) and no wait.
+    void* mapped = glMapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (mapped == nullptr) {
         std::unique_ptr<T[]> copy(new T[count]);
         write(copy.get());
@@ -65,26 +67,39 @@ void fill_store(GLenum target, std::size_t count, const Writer& write) {
 }
 
 // Record i: positions[i], then color, then vectors[i], as far as they are given.
-void interleave(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
-                const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
-    const std::size_t record_floats = vectors ? 9 : (color ? 6 : 3);
+// One loop per layout, with the record size fixed at compile time: the copies
+// then become straight moves, which matters for meshes of a million vertices.
+template <std::size_t record_floats>
+void interleave_records(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
+                        const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
+    const float c[3] = {color ? color->x : 0.0f, color ? color->y : 0.0f, color ? color->z : 0.0f};
     for (std::size_t i = 0; i < count; ++i, out += record_floats) {
         const float* p = positions + i * positions_stride;
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
-        if (color) {
-            out[3] = color->x;
-            out[4] = color->y;
-            out[5] = color->z;
+        if (record_floats >= 6) {
+            out[3] = c[0];
+            out[4] = c[1];
+            out[5] = c[2];
         }
-        if (vectors) {
+        if (record_floats == 9) {
             const float* v = vectors + i * vectors_stride;
             out[6] = v[0];
             out[7] = v[1];
             out[8] = v[2];
         }
     }
+}
+
+void interleave(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
+                const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
+    if (vectors)
+        interleave_records<9>(out, count, positions, positions_stride, color, vectors, vectors_stride);
+    else if (color)
+        interleave_records<6>(out, count, positions, positions_stride, color, nullptr, 0);
+    else
+        interleave_records<3>(out, count, positions, positions_stride, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -169,6 +184,11 @@ void buffer_t::add_index_buffer(const std::vector<unsigned int>& indices) {
 }
 
 void buffer_t::check_indices(const unsigned int* indices, std::size_t count, unsigned int vertices_number) {
+    // The largest index first, in a loop the compiler turns into vector code;
+    // only a refusal looks for the first index out of range.
+    unsigned int largest = 0;
+    for (std::size_t i = 0; i < count; ++i) largest = indices[i] > largest ? indices[i] : largest;
+    if (count == 0 || largest < vertices_number) return;
     for (std::size_t i = 0; i < count; ++i)
         if (indices[i] >= vertices_number)
             throw std::invalid_argument("index " + std::to_string(indices[i]) + " at position " + std::to_string(i) +
@@ -178,10 +198,20 @@ void buffer_t::check_indices(const unsigned int* indices, std::size_t count, uns
 
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
     require_own_context(owner.get(), "Buffer");
-    check_indices(indices, count, vertex_count);
+    // One pass over the indices: copied into the new element store while their
+    // largest is taken, so that the check costs no second read. A refusal throws
+    // from inside the copy, and the new store is deleted unused.
+    const unsigned int vertices = vertex_count;
     replace_index_buffer(count, [&] {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
-                     count ? indices : nullptr, GL_STATIC_DRAW);
+        fill_store<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, count, [&](unsigned int* out) {
+            unsigned int largest = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const unsigned int index = indices[i];
+                out[i] = index;
+                largest = index > largest ? index : largest;
+            }
+            if (count != 0 && largest >= vertices) check_indices(indices, count, vertices);
+        });
     });
 }
 

@@ -44,9 +44,9 @@ def frame(camera: tspy.Camera, objects: Iterable[tspy.Object]) -> None:
     enclose them.
 
     The camera keeps the direction it looks in (from its position to its
-    look-at point) and its up vector: it aims at the centre of the objects'
-    world-space bounds and stands back along that direction until every vertex
-    lies inside the view, the objects filling `FILL` of the picture's height or
+    look-at point) and its up vector: it aims so that the objects sit in the
+    middle of the picture and stands back along that direction until every
+    vertex lies inside the view, the objects filling `FILL` of the picture's height or
     width. A perspective lens keeps its field of view (a camera never given a
     lens gets a perspective one with its fixed opening); an orthographic lens
     gets the view height that fits. Raises ValueError when the objects have no
@@ -69,6 +69,10 @@ def frame(camera: tspy.Camera, objects: Iterable[tspy.Object]) -> None:
     centre = (low + high) * 0.5
     relative = points - centre
     x, y, z = relative @ side, relative @ true_up, relative @ forward
+    # The centre of the bounds as the camera sees them (its own axes).
+    middle = np.array([x.max() + x.min(), y.max() + y.min(), z.max() + z.min()]) * 0.5
+    centre = centre + side * middle[0] + true_up * middle[1] + forward * middle[2]
+    x, y, z = x - middle[0], y - middle[1], z - middle[2]
     size = float(np.max(high - low))
     if size == 0.0:
         size = max(float(np.max(np.abs(centre))), 1.0) * 1e-3  # one point: a small view around it
@@ -79,9 +83,25 @@ def frame(camera: tspy.Camera, objects: Iterable[tspy.Object]) -> None:
     margin = 0.01 * size
 
     if perspective:
-        # Every vertex within FILL of the opening: |y| <= FILL t (d + z), likewise x with the aspect.
-        reach = np.maximum(np.abs(y) / (FILL * scale), np.abs(x) / (FILL * scale * aspect))
-        distance = float(np.max(reach - z))
+        # Every vertex within FILL of the opening: |y| <= FILL t (d + z), likewise
+        # x with the aspect. Aimed at the centre of the bounds, the nearer side of
+        # the objects looks larger than the farther one: a few steps move the aim
+        # sideways until the picture's borders are even.
+        aim = np.zeros(3)
+        for _ in range(8):
+            px, py, pz = x - aim[0], y - aim[1], z - aim[2]
+            reach = np.maximum(np.abs(py) / (FILL * scale), np.abs(px) / (FILL * scale * aspect))
+            distance = float(np.max(reach - pz))
+            depth = distance + pz
+            ndc_x, ndc_y = px / (scale * aspect * depth), py / (scale * depth)
+            shift_x = (ndc_x.max() + ndc_x.min()) * 0.5
+            shift_y = (ndc_y.max() + ndc_y.min()) * 0.5
+            if abs(shift_x) < 1e-4 and abs(shift_y) < 1e-4:
+                break
+            aim[0] += shift_x * scale * aspect * distance
+            aim[1] += shift_y * scale * distance
+        centre = centre + side * aim[0] + true_up * aim[1]
+        z = z - aim[2]
         nearest, farthest = distance + float(z.min()), distance + float(z.max())
         near = nearest - margin
         if near <= farthest * 1e-4:
@@ -90,6 +110,7 @@ def frame(camera: tspy.Camera, objects: Iterable[tspy.Object]) -> None:
         fov = math.degrees(2.0 * math.atan(scale))
         camera.set_perspective(fov, near, far)
     else:
+        # Parallel rays: centring the bounds centres the picture.
         height = max(float(np.max(np.abs(y))), float(np.max(np.abs(x))) / aspect) * 2.0 / FILL
         if height <= 0.0:
             height = size

@@ -6,10 +6,11 @@ What it reads, by attribute location:
 - 0: the position, as every program of the engine;
 - 3: the buffer's colour (`Buffer(vertices, color)`), used when the uniform
   `color_source` is 1;
-- 6: the buffer's "vectors", taken as normals. A buffer without vectors gives
-  the zero vector there, and the program then takes each face's normal from
-  the screen-space derivatives of its position: every built-in shape lights
-  correctly without normals;
+- 6: the buffer's "vectors", taken as normals, or 7: normals given with
+  `Buffer.set_attribute(7, normals)` (a buffer of their own, the fastest to
+  upload). A buffer with neither gives the zero vector, and the program then
+  takes each face's normal from the screen-space derivatives of its position:
+  every built-in shape lights correctly without normals;
 - 2: per-vertex RGBA colours (`Buffer.set_attribute(2, rgba)`), used when
   `color_source` is 2;
 - 1: texture coordinates (`Buffer.set_attribute(1, uv)`), used with a texture.
@@ -58,6 +59,7 @@ TEXCOORD_LOCATION = 1
 RGBA_LOCATION = 2
 COLOR_LOCATION = 3
 NORMAL_LOCATION = 6
+NORMAL_ARRAY_LOCATION = 7
 
 LIT_VERTEX_SOURCE = f"""#version 420
 layout ( location = {POSITION_LOCATION} ) in vec3 pos;
@@ -65,6 +67,7 @@ layout ( location = {TEXCOORD_LOCATION} ) in vec2 uv;
 layout ( location = {RGBA_LOCATION} ) in vec4 rgba;
 layout ( location = {COLOR_LOCATION} ) in vec3 col;
 layout ( location = {NORMAL_LOCATION} ) in vec3 vec;
+layout ( location = {NORMAL_ARRAY_LOCATION} ) in vec3 normal;
 uniform mat4 mvp;
 uniform mat4 model;
 uniform int color_source;
@@ -79,7 +82,8 @@ void main()
    mat4 m = model[3][3] == 0.0 ? mat4(1.0) : model;
    vec4 world = m * vec4(pos, 1.0);
    world_pos = world.xyz;
-   world_normal = mat3(transpose(inverse(m))) * vec;
+   // A buffer has its normals at one of the two locations; the other reads zero.
+   world_normal = mat3(transpose(inverse(m))) * (vec + normal);
    // The eye in object space is where clip space has x = y = w = 0 (a point for
    // a perspective lens, a direction with w = 0 for an orthographic one).
    vec4 eye = m * (inverse(mvp) * vec4(0.0, 0.0, -1.0, 0.0));

@@ -2,11 +2,12 @@
 trimesh (an optional dependency: the `mesh` extra) into `tspy.Object`s drawn
 with `tessor.lit_program()`.
 
-Each mesh becomes one object: positions, normals (trimesh computes them where
-the file has none) as the buffer's "vectors", triangles as the index list.
-Colour comes from the file's per-vertex colours where it has them (RGBA at
-location 2), else from the material's base colour (the buffer's colour); where
-the mesh has texture coordinates they go to location 1. A glTF scene gives one
+Each mesh becomes one object: positions (the buffer's own), normals (trimesh
+computes them where the file has none) at location 7, triangles as the index
+list, each array copied once into a GL buffer of its own. Colour comes from
+the file's per-vertex colours where it has them (RGBA at location 2), else
+from the material's base colour (the program's `base_color`); where the mesh
+has texture coordinates they go to location 1. A glTF scene gives one
 object per mesh node, with the node's world transform as its model matrix.
 """
 
@@ -16,7 +17,8 @@ from typing import Any, List, Union
 import numpy as np
 
 import tspy
-from tessor.lit import LIT_FRAGMENT_SOURCE, LIT_VERTEX_SOURCE, RGBA_LOCATION, TEXCOORD_LOCATION, set_defaults, set_uniforms
+from tessor.lit import (LIT_FRAGMENT_SOURCE, LIT_VERTEX_SOURCE, NORMAL_ARRAY_LOCATION, RGBA_LOCATION, TEXCOORD_LOCATION,
+                        set_defaults, set_uniforms)
 
 # The colour of a mesh whose file gives none.
 DEFAULT_COLOR = (0.8, 0.8, 0.8)
@@ -82,12 +84,16 @@ def _object(mesh: Any, transform: np.ndarray, programs: _Programs) -> tspy.Objec
     elif kind in ("vertex", "face"):
         rgba = np.ascontiguousarray(visual.vertex_colors, dtype=np.float32) / 255.0
 
-    buffer = tspy.Buffer(positions, normals, tspy.Vec3(*color))
+    # Each array in a GL buffer of its own, copied once: no interleaving pass.
+    buffer = tspy.Buffer(positions)
+    buffer.set_attribute(NORMAL_ARRAY_LOCATION, normals)
     buffer.add_index_buffer(indices)
     program = programs.make()
     if rgba is not None:
         buffer.set_attribute(RGBA_LOCATION, rgba)
         set_uniforms(program, color_source=2)
+    else:
+        set_uniforms(program, color_source=0, base_color=np.array([(*color, 1.0)], dtype=np.float32))
     if uv is not None:
         # The first row of an image is its top (as tessor's pictures), where
         # texture coordinates put v = 1.

@@ -26,7 +26,7 @@ def draw(gl, *objects, camera=None):
         scene.set_camera(camera)
     engine.resize(64, 64)
     engine.redraw()
-    return read_pixels(gl)
+    return read_pixels(gl).astype(int)
 
 
 def set_light(program, direction, color=(1, 1, 1)):
