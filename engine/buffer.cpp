@@ -184,12 +184,20 @@ void buffer_t::add_index_buffer(const std::vector<unsigned int>& indices) {
 }
 
 void buffer_t::check_indices(const unsigned int* indices, std::size_t count, unsigned int vertices_number) {
-    // The largest index first, in a loop the compiler turns into vector code;
-    // only a refusal looks for the first index out of range.
-    unsigned int largest = 0;
-    for (std::size_t i = 0; i < count; ++i) largest = indices[i] > largest ? indices[i] : largest;
-    if (count == 0 || largest < vertices_number) return;
-    for (std::size_t i = 0; i < count; ++i)
+    // The largest index first, sixteen running maxima at a time so that the
+    // compiler's vector code has independent chains; only a refusal looks for
+    // the first index out of range.
+    constexpr std::size_t lanes = 16;
+    unsigned int largest[lanes] = {};
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            largest[lane] = indices[i + lane] > largest[lane] ? indices[i + lane] : largest[lane];
+    unsigned int overall = 0;
+    for (; i < count; ++i) overall = indices[i] > overall ? indices[i] : overall;
+    for (const unsigned int lane : largest) overall = lane > overall ? lane : overall;
+    if (count == 0 || overall < vertices_number) return;
+    for (i = 0; i < count; ++i)
         if (indices[i] >= vertices_number)
             throw std::invalid_argument("index " + std::to_string(indices[i]) + " at position " + std::to_string(i) +
                                         " is out of range for a buffer of " + std::to_string(vertices_number) +
@@ -198,20 +206,13 @@ void buffer_t::check_indices(const unsigned int* indices, std::size_t count, uns
 
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
     require_own_context(owner.get(), "Buffer");
-    // One pass over the indices: copied into the new element store while their
-    // largest is taken, so that the check costs no second read. A refusal throws
-    // from inside the copy, and the new store is deleted unused.
-    const unsigned int vertices = vertex_count;
+    // The driver's copy first, then the check, which reads the indices while they
+    // are still in the cache. A refusal throws here, and the new store is deleted
+    // unused.
     replace_index_buffer(count, [&] {
-        fill_store<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, count, [&](unsigned int* out) {
-            unsigned int largest = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                const unsigned int index = indices[i];
-                out[i] = index;
-                largest = index > largest ? index : largest;
-            }
-            if (count != 0 && largest >= vertices) check_indices(indices, count, vertices);
-        });
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
+                     count ? indices : nullptr, GL_STATIC_DRAW);
+        check_indices(indices, count, vertex_count);
     });
 }
 
