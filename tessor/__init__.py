@@ -8,6 +8,8 @@ toolkits are optional dependencies.
 where a helper needs it.
 """
 
+from typing import TYPE_CHECKING, Any
+
 from tessor.batch import BatchError, RenderError, View, render_views
 from tessor.headless import EGLError, HeadlessContext
 from tessor.offscreen import Offscreen
@@ -18,13 +20,18 @@ __all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen"
            "set_uniforms"]
 
 
+if TYPE_CHECKING:  # what the names below load, for type checkers
+    from tessor.lens import frame
+    from tessor.lit import lit_program, set_lights, set_uniforms
+    from tessor.mesh import MeshError, load_mesh
+
 # These import tspy (and the mesh helpers trimesh, when called), so they load on
 # first use: `import tessor` alone must work where the engine cannot load.
 _LAZY = {"frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
          "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh"}
 
 
-def __getattr__(name):
+def __getattr__(name: str) -> Any:
     if name in _LAZY:
         import importlib
 

@@ -71,9 +71,10 @@ def knot_trimesh(rings: int = RINGS, sides: int = SIDES) -> Any:
     from PIL import Image
 
     arrays = knot_arrays(rings, sides)
-    material = trimesh.visual.material.PBRMaterial(baseColorTexture=Image.fromarray(stripes()),
-                                                   baseColorFactor=[255, 255, 255, 255])
-    visual = trimesh.visual.TextureVisuals(uv=arrays["uv"], material=material)
+    visuals: Any = trimesh.visual  # trimesh has no type annotations
+    material = visuals.material.PBRMaterial(baseColorTexture=Image.fromarray(stripes()),
+                                            baseColorFactor=[255, 255, 255, 255])
+    visual = visuals.TextureVisuals(uv=arrays["uv"], material=material)
     return trimesh.Trimesh(vertices=arrays["positions"], faces=arrays["faces"], vertex_normals=arrays["normals"],
                            visual=visual, process=False)
 

@@ -2,7 +2,7 @@
 moves it back until they fill the picture, whatever their size and place."""
 
 import math
-from typing import Iterable
+from typing import Iterable, Tuple
 
 import numpy as np
 
@@ -31,12 +31,12 @@ def world_positions(objects: Iterable[tspy.Object]) -> np.ndarray:
     return points[np.all(np.isfinite(points), axis=1)]
 
 
-def _lens(camera: tspy.Camera):
+def _lens(camera: tspy.Camera) -> Tuple[bool, float]:
     """(perspective, tan of half the vertical opening or the view height) from
     the camera's projection, which every lens, the fixed one too, defines."""
     projection = np.asarray(camera.projection_matrix(), dtype=np.float64)
     perspective = projection[3, 2] == -1.0
-    return perspective, (1.0 / projection[1, 1] if perspective else 2.0 / projection[1, 1])
+    return bool(perspective), float(1.0 / projection[1, 1] if perspective else 2.0 / projection[1, 1])
 
 
 def frame(camera: tspy.Camera, objects: Iterable[tspy.Object]) -> None:
@@ -122,5 +122,5 @@ def frame(camera: tspy.Camera, objects: Iterable[tspy.Object]) -> None:
     camera.look_at(tspy.Vec3(*centre))
 
 
-def _xyz(v: tspy.Vec3):
+def _xyz(v: tspy.Vec3) -> Tuple[float, float, float]:
     return (v.x, v.y, v.z)

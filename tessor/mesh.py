@@ -12,7 +12,7 @@ object per mesh node, with the node's world transform as its model matrix.
 """
 
 import os
-from typing import Any, List, Union
+from typing import Any, List, Tuple, Union
 
 import numpy as np
 
@@ -21,7 +21,7 @@ from tessor.lit import (LIT_FRAGMENT_SOURCE, LIT_VERTEX_SOURCE, NORMAL_ARRAY_LOC
                         set_defaults, set_uniforms)
 
 # The colour of a mesh whose file gives none.
-DEFAULT_COLOR = (0.8, 0.8, 0.8)
+DEFAULT_COLOR: Tuple[float, float, float] = (0.8, 0.8, 0.8)
 
 
 class MeshError(ValueError):
@@ -38,15 +38,15 @@ def _trimesh() -> Any:
     return trimesh
 
 
-def _rgb(color: Any) -> tuple:
+def _rgb(color: Any) -> Tuple[float, float, float]:
     """A colour as trimesh keeps it (uint8 RGBA, or floats) as three floats 0..1."""
     c = np.asarray(color, dtype=np.float64).reshape(-1)
     if np.asarray(color).dtype.kind in "ui" or c.max(initial=0.0) > 1.0:
         c = c / 255.0
-    return tuple(float(v) for v in c[:3]) if len(c) >= 3 else DEFAULT_COLOR
+    return (float(c[0]), float(c[1]), float(c[2])) if len(c) >= 3 else DEFAULT_COLOR
 
 
-def _material_color(material: Any) -> tuple:
+def _material_color(material: Any) -> Tuple[float, float, float]:
     for attribute in ("baseColorFactor", "main_color", "diffuse"):
         value = getattr(material, attribute, None)
         if value is not None:
@@ -72,7 +72,7 @@ def _object(mesh: Any, transform: np.ndarray, programs: _Programs) -> tspy.Objec
     positions = np.ascontiguousarray(mesh.vertices, dtype=np.float32)
     normals = np.ascontiguousarray(mesh.vertex_normals, dtype=np.float32)
     indices = np.ascontiguousarray(mesh.faces, dtype=np.uint32).reshape(-1)
-    visual = getattr(mesh, "visual", None)
+    visual: Any = getattr(mesh, "visual", None)
     kind = getattr(visual, "kind", None)
     color = DEFAULT_COLOR
     rgba = None

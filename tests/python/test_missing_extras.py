@@ -17,6 +17,9 @@ from helpers import program_report, run_program
     pytest.param("tqdm", "progress-bar",
                  "a progress bar needs tqdm, an optional dependency of tessor: pip install tqdm "
                  "(or pip install 'tspy[batch]')", id="progress-bar-without-tqdm"),
+    pytest.param("trimesh", "load-mesh",
+                 "tessor.load_mesh needs trimesh, an optional dependency of tessor: pip install trimesh "
+                 "(or pip install 'tspy[mesh]')", id="load-mesh-without-trimesh"),
 ])
 def test_missing_extra_names_what_to_install(hidden, case, message):
     assert program_report("missing_extras", hidden, case) == ["ImportError", message]

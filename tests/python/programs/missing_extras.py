@@ -29,7 +29,14 @@ def progress_bar():
     render_views([View((0, 1, -4))], DemoScene, size=(8, 8), progress=True)
 
 
-NEEDING = {"import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar}
+def load_mesh():
+    import tessor
+
+    tessor.load_mesh("any.obj")  # refused before any file or context is touched
+
+
+NEEDING = {"import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
+           "load-mesh": load_mesh}
 
 
 def render_without_bar():
