@@ -206,13 +206,12 @@ void buffer_t::check_indices(const unsigned int* indices, std::size_t count, uns
 
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
     require_own_context(owner.get(), "Buffer");
-    // The driver's copy first, then the check, which reads the indices while they
-    // are still in the cache. A refusal throws here, and the new store is deleted
-    // unused.
+    // Refused before any GL work; the check leaves the indices in the cache for
+    // the driver's copy.
+    check_indices(indices, count, vertex_count);
     replace_index_buffer(count, [&] {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
                      count ? indices : nullptr, GL_STATIC_DRAW);
-        check_indices(indices, count, vertex_count);
     });
 }
 
