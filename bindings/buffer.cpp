@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include <glm/vec3.hpp>
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -52,7 +55,32 @@ void bind_buffer(py::module_& m) {
             "Add index buffer", py::arg("indices"))
         .def("have_idx_buffer", &buffer_t::have_idx_buffer, "Is buffer contains index buffer")
         .def("vertices_number", &buffer_t::vertices_number, "Get number of vertivec in buffer")
-        .def("indices_number", &buffer_t::indices_number, "Get number of indices in buffer");
+        .def("indices_number", &buffer_t::indices_number, "Get number of indices in buffer")
+        .def(
+            "set_attribute",
+            [](buffer_t& buffer, int location, const array_arg& array) {
+                const float_array values(array, "set_attribute()");
+                if (values.ndim() != 2 || values.dim(1) < 1 || values.dim(1) > 4)
+                    throw py::value_error("set_attribute(): the array must have shape (N, k) with k from 1 to 4, got "
+                                          "shape " + values.shape_text());
+                if (static_cast<std::size_t>(values.dim(0)) != buffer.vertices_number())
+                    throw py::value_error("set_attribute(): the array has " + std::to_string(values.dim(0)) +
+                                          " rows for a buffer of " + std::to_string(buffer.vertices_number()) +
+                                          " vertices");
+                buffer.set_attribute(location, static_cast<int>(values.dim(1)), values.data());
+            },
+            "Set a per-vertex attribute of your own at a location other than 0, 3 and 6 from an (N, k) float array, "
+            "k = 1..4",
+            py::arg("location"), py::arg("array"))
+        .def(
+            "read_positions",
+            [](const buffer_t& buffer) {
+                std::vector<float> positions = buffer.read_positions();
+                py::array_t<float> out({static_cast<py::ssize_t>(buffer.vertices_number()), py::ssize_t{3}});
+                if (!positions.empty()) std::copy(positions.begin(), positions.end(), out.mutable_data());
+                return out;
+            },
+            "Read the vertex positions back from the GPU as an (N, 3) float32 array");
 }
 
 }  // namespace tspy

@@ -41,7 +41,13 @@ void bind_camera(py::module_& m) {
         .def("model_view_matrix", &camera_t::model_view_matrix, "Get model view matrix")
         .def("model_view_projection_matrix", &camera_t::model_view_projection_matrix,
              "Get model view projectin matrix")
-        .def("normal_matrix", &camera_t::normal_matrix, "Get normal matrix");
+        .def("normal_matrix", &camera_t::normal_matrix, "Get normal matrix")
+        .def("set_perspective", &camera_t::set_perspective,
+             "Use a perspective lens: vertical field of view in degrees, near and far clipping distances",
+             py::arg("fov_y_degrees"), py::arg("near"), py::arg("far"))
+        .def("set_orthographic", &camera_t::set_orthographic,
+             "Use an orthographic lens: view height in world units, near and far clipping distances",
+             py::arg("view_height"), py::arg("near"), py::arg("far"));
 }
 
 }  // namespace tspy

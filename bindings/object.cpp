@@ -49,7 +49,9 @@ void bind_object(py::module_& m) {
             "Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's "
             "default callback applies before the camera's",
             py::arg("matrix"))
-        .def("model_matrix", &object_t::get_model_matrix, "Get the object's model matrix");
+        .def("model_matrix", &object_t::get_model_matrix, "Get the object's model matrix")
+        .def("buffer", &object_t::get_buffer, "Get the object's vertex buffer")
+        .def("shader_prog", &object_t::get_shader_prog, "Get the object's shader program");
 }
 
 }  // namespace tspy

@@ -4,6 +4,7 @@ The python bindings for Tessor
 from __future__ import annotations
 import collections.abc
 import numpy
+import numpy.typing
 import typing
 import typing_extensions
 __all__: list[str] = ['Buffer', 'BuiltinObjects', 'Camera', 'Engine', 'Frame', 'Mat4', 'Object', 'Scene', 'Shader', 'ShaderProg', 'UserMouseCamera', 'Vec3']
@@ -214,6 +215,14 @@ class Camera:
         """
         Rotate camera around axix for angle
         """
+    def set_orthographic(self, view_height: typing.SupportsFloat | typing.SupportsIndex, near: typing.SupportsFloat | typing.SupportsIndex, far: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        """
+        Use an orthographic lens: view height in world units, near and far clipping distances
+        """
+    def set_perspective(self, fov_y_degrees: typing.SupportsFloat | typing.SupportsIndex, near: typing.SupportsFloat | typing.SupportsIndex, far: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        """
+        Use a perspective lens: vertical field of view in degrees, near and far clipping distances
+        """
     @typing.overload
     def up(self, up_vec: Vec3) -> None:
         """
@@ -295,6 +304,10 @@ class Object:
     @typing.overload
     def __init__(self, arg0: Buffer, arg1: ShaderProg) -> None:
         ...
+    def buffer(self) -> Buffer:
+        """
+        Get the object's vertex buffer
+        """
     def draw(self) -> None:
         """
         Draw object
@@ -320,6 +333,10 @@ class Object:
     def set_uniforms_callback(self) -> typing.Callable[[ShaderProg], None] | None:
         """
         Get callback for uniform definition
+        """
+    def shader_prog(self) -> ShaderProg:
+        """
+        Get the object's shader program
         """
 class Shader:
     class ShaderType:
@@ -484,6 +501,14 @@ class Buffer:
     def indices_number(self) -> int:
         """
         Get number of indices in buffer
+        """
+    def read_positions(self) -> numpy.typing.NDArray[numpy.float32]:
+        """
+        Read the vertex positions back from the GPU as an (N, 3) float32 array
+        """
+    def set_attribute(self, location: typing.SupportsInt | typing.SupportsIndex, array: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
+        """
+        Set a per-vertex attribute of your own at a location other than 0, 3 and 6 from an (N, k) float array, k = 1..4
         """
     def unbind(self) -> None:
         """

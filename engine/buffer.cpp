@@ -1,5 +1,7 @@
 #include "engine/buffer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -49,7 +51,9 @@ void fill_store(GLenum target, std::size_t count, const Writer& write) {
     const auto bytes = static_cast<GLsizeiptr>(count * sizeof(T));
     glBufferData(target, bytes, nullptr, GL_STATIC_DRAW);
     if (count == 0) return;
-    void* mapped = glMapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    // The store was made just now and nothing uses it: no invalidation (a driver
+    // may give the buffer fresh storage for it, zeroed a second time) and no wait.
+    void* mapped = glMapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (mapped == nullptr) {
         std::unique_ptr<T[]> copy(new T[count]);
         write(copy.get());
@@ -64,26 +68,39 @@ void fill_store(GLenum target, std::size_t count, const Writer& write) {
 }
 
 // Record i: positions[i], then color, then vectors[i], as far as they are given.
-void interleave(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
-                const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
-    const std::size_t record_floats = vectors ? 9 : (color ? 6 : 3);
+// One loop per layout, with the record size fixed at compile time: the copies
+// then become straight moves, which matters for meshes of a million vertices.
+template <std::size_t record_floats>
+void interleave_records(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
+                        const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
+    const float c[3] = {color ? color->x : 0.0f, color ? color->y : 0.0f, color ? color->z : 0.0f};
     for (std::size_t i = 0; i < count; ++i, out += record_floats) {
         const float* p = positions + i * positions_stride;
         out[0] = p[0];
         out[1] = p[1];
         out[2] = p[2];
-        if (color) {
-            out[3] = color->x;
-            out[4] = color->y;
-            out[5] = color->z;
+        if (record_floats >= 6) {
+            out[3] = c[0];
+            out[4] = c[1];
+            out[5] = c[2];
         }
-        if (vectors) {
+        if (record_floats == 9) {
             const float* v = vectors + i * vectors_stride;
             out[6] = v[0];
             out[7] = v[1];
             out[8] = v[2];
         }
     }
+}
+
+void interleave(float* out, std::size_t count, const float* positions, std::size_t positions_stride,
+                const glm::vec3* color, const float* vectors, std::size_t vectors_stride) {
+    if (vectors)
+        interleave_records<9>(out, count, positions, positions_stride, color, vectors, vectors_stride);
+    else if (color)
+        interleave_records<6>(out, count, positions, positions_stride, color, nullptr, 0);
+    else
+        interleave_records<3>(out, count, positions, positions_stride, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -151,12 +168,14 @@ void buffer_t::create(std::size_t count, layout_t layout, const float* data, con
 buffer_t::~buffer_t() { release(); }
 
 void buffer_t::release() noexcept {
-    if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty()) return;
+    if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty() && extras.empty()) return;
     release_gl_name(owner, gl_name_kind_t::buffer, vbo);
     release_vertex_array(vao_context, vao);
     for (const auto& other : other_vertex_arrays) release_vertex_array(other.context, other.name);
     other_vertex_arrays.clear();
     if (has_index_buffer) release_gl_name(owner, gl_name_kind_t::buffer, ibo);
+    for (const auto& extra : extras) release_gl_name(owner, gl_name_kind_t::buffer, extra.vbo);
+    extras.clear();
     vbo = vao = ibo = 0;
     has_index_buffer = false;
 }
@@ -166,7 +185,20 @@ void buffer_t::add_index_buffer(const std::vector<unsigned int>& indices) {
 }
 
 void buffer_t::check_indices(const unsigned int* indices, std::size_t count, unsigned int vertices_number) {
-    for (std::size_t i = 0; i < count; ++i)
+    // The largest index first, sixteen running maxima at a time so that the
+    // compiler's vector code has independent chains; only a refusal looks for
+    // the first index out of range.
+    constexpr std::size_t lanes = 16;
+    unsigned int largest[lanes] = {};
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            largest[lane] = indices[i + lane] > largest[lane] ? indices[i + lane] : largest[lane];
+    unsigned int overall = 0;
+    for (; i < count; ++i) overall = indices[i] > overall ? indices[i] : overall;
+    for (const unsigned int lane : largest) overall = lane > overall ? lane : overall;
+    if (count == 0 || overall < vertices_number) return;
+    for (i = 0; i < count; ++i)
         if (indices[i] >= vertices_number)
             throw std::invalid_argument("index " + std::to_string(indices[i]) + " at position " + std::to_string(i) +
                                         " is out of range for a buffer of " + std::to_string(vertices_number) +
@@ -175,6 +207,8 @@ void buffer_t::check_indices(const unsigned int* indices, std::size_t count, uns
 
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
     require_own_context(owner.get(), "Buffer");
+    // Refused before any GL work; the check leaves the indices in the cache for
+    // the driver's copy.
     check_indices(indices, count, vertex_count);
     replace_index_buffer(count, [&] {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
@@ -208,6 +242,81 @@ void buffer_t::replace_index_buffer(std::size_t count, const std::function<void(
     index_count = static_cast<unsigned int>(count);
     has_index_buffer = true;
     ++revision_;
+}
+
+namespace {
+// Locations that some buffer's own attribute has used, one bit each: a vertex
+// array recording its layout disables those it does not use, since the host
+// calls (enable_vertex_attribs) act on whichever vertex array is bound.
+// Atomic: buffers of two unrelated graphs may be given attributes on two threads.
+std::atomic<std::uint64_t> extra_locations_seen{0};
+constexpr int max_extra_location = 63;
+
+bool is_record_location(int location) { return location == 0 || location == 3 || location == 6; }
+
+void point_extra(const buffer_t::extra_attrib_t& extra) {
+    glEnableVertexAttribArray(static_cast<GLuint>(extra.location));
+    glVertexAttribPointer(static_cast<GLuint>(extra.location), extra.components, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+}  // namespace
+
+void buffer_t::check_attribute(int location, int components) {
+    if (is_record_location(location))
+        throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
+                                    " is one of the buffer's own (0 position, 3 colour, 6 vectors)");
+    GLint max_attribs = 16;
+    if (gl_loaded()) glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &max_attribs);
+    max_attribs = std::min(max_attribs, max_extra_location + 1);
+    if (location < 0 || location >= max_attribs)
+        throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
+                                    " is outside 0.." + std::to_string(max_attribs - 1));
+    if (components < 1 || components > 4)
+        throw std::invalid_argument("set_attribute(): an attribute has 1 to 4 components, got " +
+                                    std::to_string(components));
+}
+
+void buffer_t::set_attribute(int location, int components, const float* data) {
+    require_own_context(owner.get(), "Buffer");
+    check_attribute(location, components);
+    require_current_context();
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(static_cast<std::size_t>(vertex_count) * components * sizeof(float)),
+                 vertex_count ? data : nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    auto same = std::find_if(extras.begin(), extras.end(), [&](const extra_attrib_t& e) { return e.location == location; });
+    if (same != extras.end()) {
+        release_gl_name(owner, gl_name_kind_t::buffer, same->vbo);
+        *same = {location, components, name};
+    } else {
+        extras.push_back({location, components, name});
+    }
+    extra_locations_seen.fetch_or(std::uint64_t{1} << location, std::memory_order_relaxed);
+    // This buffer's vertex arrays record their layout again, in every context;
+    // the current context's others must disable a location they may never have.
+    ++revision_;
+    note_vertex_array_change();
+}
+
+std::vector<float> buffer_t::read_positions() const {
+    require_own_context(owner.get(), "Buffer");
+    require_current_context();
+    std::vector<float> positions(static_cast<std::size_t>(vertex_count) * 3);
+    if (vertex_count == 0) return positions;
+    const auto record_floats = static_cast<std::size_t>(stride) / sizeof(float);
+    std::vector<float> records(record_floats == 3 ? 0 : static_cast<std::size_t>(vertex_count) * record_floats);
+    float* target = record_floats == 3 ? positions.data() : records.data();
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0,
+                       static_cast<GLsizeiptr>(static_cast<std::size_t>(vertex_count) * record_floats * sizeof(float)),
+                       target);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (record_floats != 3)
+        for (std::size_t i = 0; i < vertex_count; ++i)
+            std::copy_n(&records[i * record_floats], 3, &positions[i * 3]);
+    return positions;
 }
 
 void buffer_t::bind() const {
@@ -265,12 +374,21 @@ void buffer_t::enable_vertex_attribs() const {
     for (const auto& attrib : attribs)
         glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(static_cast<std::uintptr_t>(attrib.offset)));
+    if (extras.empty()) return;
+    for (const auto& extra : extras) {
+        glBindBuffer(GL_ARRAY_BUFFER, extra.vbo);
+        point_extra(extra);
+    }
+    // As bind() left it.
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
 }
 
 void buffer_t::disable_vertex_attribs() const {
     require_own_context(owner.get(), "Buffer");
     require_gl();
     note_vertex_array_change();
+    for (auto it = extras.rbegin(); it != extras.rend(); ++it)
+        glDisableVertexAttribArray(static_cast<GLuint>(it->location));
     for (auto it = attribs.rbegin(); it != attribs.rend(); ++it)
         glDisableVertexAttribArray(static_cast<GLuint>(it->location));
 }
@@ -299,6 +417,18 @@ void buffer_t::record_layout(gl_state_t& gl) {
             point_attribute(*used, stride);
         else
             glDisableVertexAttribArray(location);
+    }
+    const std::uint64_t seen = extra_locations_seen.load(std::memory_order_relaxed);
+    if (seen != 0) {
+        std::uint64_t own = 0;
+        for (const auto& extra : extras) {
+            gl.bind_array_buffer(extra.vbo);
+            point_extra(extra);
+            own |= std::uint64_t{1} << extra.location;
+        }
+        for (int location = 0; location <= max_extra_location; ++location)
+            if (((seen & ~own) >> location) & 1u) glDisableVertexAttribArray(static_cast<GLuint>(location));
+        gl.bind_array_buffer(vbo);
     }
     *here.second = {revision_, stamp_of(context_here())};
 }

@@ -79,8 +79,27 @@ public:
     void record_layout(gl_state_t& gl);
 
     // Moves on with every change to what a draw reads of the buffer (its index
-    // list), so copies of it know when they are stale.
+    // list, its attributes of the caller's own), so copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
+
+    // An attribute of the caller's own at `location`, `components` (1..4) floats per
+    // vertex, `vertices_number()` of them at `data`, kept in a GL buffer of its own
+    // beside the interleaved records. Replaces an earlier one at the same location.
+    // Refuses (std::invalid_argument, nothing changed) a location the interleaved
+    // records use (0, 3, 6), one past the context's GL_MAX_VERTEX_ATTRIBS, and a
+    // component count outside 1..4.
+    void set_attribute(int location, int components, const float* data);
+    static void check_attribute(int location, int components);
+    struct extra_attrib_t {
+        int location;
+        int components;
+        unsigned int vbo;
+    };
+    const std::vector<extra_attrib_t>& extra_attributes() const { return extras; }
+
+    // The positions as the GPU holds them, three floats per vertex, read back
+    // from the vertex buffer (the engine keeps no copy of its own).
+    std::vector<float> read_positions() const;
 
     bool have_idx_buffer() const { return has_index_buffer; }
     unsigned int indices_number() const { return index_count; }
@@ -126,6 +145,7 @@ private:
     bool has_index_buffer = false;
     std::vector<vertex_attrib_t> attribs;
     int stride = 0;
+    std::vector<extra_attrib_t> extras;
     gl_group_ref owner;
     gl_context_ref vao_context;
     layout_stamp_t vao_layout;

@@ -1,6 +1,9 @@
 #include "engine/camera.h"
 
 #include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
@@ -76,16 +79,81 @@ void camera_t::width(unsigned int width) {
     is_mvp_valid = false;
 }
 
+namespace {
+// As Python prints floats, roughly: "0.1", "nan", "inf", not "0.100000".
+std::string text(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+void check_finite(const char* what, const char* name, float value) {
+    if (!std::isfinite(value))
+        throw std::invalid_argument(std::string(what) + ": " + name + " must be finite, got " + text(value));
+}
+
+void check_depth_range(const char* what, float near, float far) {
+    check_finite(what, "near", near);
+    check_finite(what, "far", far);
+    if (!(far > near))
+        throw std::invalid_argument(std::string(what) + ": far must be greater than near, got near " +
+                                    text(near) + " and far " + text(far));
+}
+}  // namespace
+
+void camera_t::set_perspective(float fov_y_degrees, float near, float far) {
+    const char* what = "set_perspective()";
+    check_finite(what, "fov_y_degrees", fov_y_degrees);
+    if (!(fov_y_degrees > 0.0f && fov_y_degrees < 180.0f))
+        throw std::invalid_argument(std::string(what) + ": fov_y_degrees must lie between 0 and 180, got " +
+                                    text(fov_y_degrees));
+    check_depth_range(what, near, far);
+    if (!(near > 0.0f))
+        throw std::invalid_argument(std::string(what) + ": near must be greater than 0 for a perspective lens, got " +
+                                    text(near));
+    orthographic = false;
+    fov_radians = fov_y_degrees * (3.14159265358979323846f / 180.0f);
+    near_distance = near;
+    far_distance = far;
+    is_projection_valid = false;
+    is_mvp_valid = false;
+}
+
+void camera_t::set_orthographic(float view_height, float near, float far) {
+    const char* what = "set_orthographic()";
+    check_finite(what, "view_height", view_height);
+    if (!(view_height > 0.0f))
+        throw std::invalid_argument(std::string(what) + ": view_height must be greater than 0, got " +
+                                    text(view_height));
+    check_depth_range(what, near, far);
+    orthographic = true;
+    ortho_height = view_height;
+    near_distance = near;
+    far_distance = far;
+    is_projection_valid = false;
+    is_mvp_valid = false;
+}
+
 glm::mat4 camera_t::projection_matrix() {
     if (is_projection_valid) return projection;
-    const float t = std::tan(field_of_view * 0.5f);
     const float aspect = static_cast<float>(image_width) / static_cast<float>(image_height);
+    const float near = near_distance;
+    const float far = far_distance;
     projection = glm::mat4(0.0f);
-    projection[0][0] = 1.0f / (aspect * t);
-    projection[1][1] = 1.0f / t;
-    projection[2][2] = -(far_plane + near_plane) / (far_plane - near_plane);
-    projection[2][3] = -1.0f;
-    projection[3][2] = -(2.0f * far_plane * near_plane) / (far_plane - near_plane);
+    if (orthographic) {
+        projection[0][0] = 2.0f / (aspect * ortho_height);
+        projection[1][1] = 2.0f / ortho_height;
+        projection[2][2] = -2.0f / (far - near);
+        projection[3][2] = -(far + near) / (far - near);
+        projection[3][3] = 1.0f;
+    } else {
+        const float t = std::tan(fov_radians * 0.5f);
+        projection[0][0] = 1.0f / (aspect * t);
+        projection[1][1] = 1.0f / t;
+        projection[2][2] = -(far + near) / (far - near);
+        projection[2][3] = -1.0f;
+        projection[3][2] = -(2.0f * far * near) / (far - near);
+    }
     is_projection_valid = true;
     is_mvp_valid = false;
     return projection;

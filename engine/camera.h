@@ -40,6 +40,15 @@ public:
     glm::mat4 model_view_projection_matrix();
     glm::mat4 normal_matrix();
 
+    // A lens of the caller's choosing, replacing the fixed one below. Each refuses
+    // (std::invalid_argument naming the problem, camera unchanged) non-finite
+    // values and far <= near; perspective also near <= 0 and a field of view
+    // outside (0, 180) degrees, orthographic a view height <= 0.
+    void set_perspective(float fov_y_degrees, float near, float far);
+    // `view_height` world units from the bottom of the picture to the top; the
+    // width follows from the aspect ratio.
+    void set_orthographic(float view_height, float near, float far);
+
     // The cached product, recomputed if stale; no copy for callers that only read it.
     const glm::mat4& cached_model_view_projection_matrix();
 
@@ -53,6 +62,14 @@ public:
     static constexpr float far_plane = 100.0f;
 
 private:
+    // A camera never given a lens keeps the fixed values above, so its matrices
+    // are the same floats as ever; a perspective lens takes the same formula.
+    bool orthographic = false;
+    float fov_radians = field_of_view;
+    float near_distance = near_plane;
+    float far_distance = far_plane;
+    float ortho_height = 0.0f;
+
     glm::vec3 direction;
     glm::vec3 up_vector;
     glm::vec3 right_vector;

@@ -26,7 +26,7 @@ public:
     // Live contexts known to be in the group; at 0 the group is gone.
     int contexts = 0;
     bool gone = false;
-    std::array<std::vector<unsigned int>, 3> queue;
+    std::array<std::vector<unsigned int>, gl_name_kinds> queue;
     bool queued = false;
 
     gl_group_t* root() noexcept {
@@ -207,6 +207,7 @@ void delete_names(gl_name_kind_t kind, const unsigned int* names, std::size_t co
         case gl_name_kind_t::program:
             for (std::size_t i = 0; i < count; ++i) glDeleteProgram(names[i]);
             break;
+        case gl_name_kind_t::texture: glDeleteTextures(n, names); break;
     }
 }
 
@@ -298,7 +299,7 @@ void flush_gl_queue(gl_context_t* current) noexcept {
     if (current == nullptr) return;
     gl_group_t* group = current->group->root();
     if (!group->queued && !current->queued) return;
-    std::array<std::vector<unsigned int>, 3> names;
+    std::array<std::vector<unsigned int>, gl_name_kinds> names;
     std::vector<unsigned int> vertex_arrays;
     {
         std::lock_guard<std::mutex> lock(registry_mutex);

@@ -25,7 +25,8 @@ class gl_context_t;
 using gl_group_ref = std::shared_ptr<gl_group_t>;
 using gl_context_ref = std::shared_ptr<gl_context_t>;
 
-enum class gl_name_kind_t { buffer, shader, program };
+enum class gl_name_kind_t { buffer, shader, program, texture };
+constexpr std::size_t gl_name_kinds = 4;
 
 // The context current on this thread, null when none is current. Where the
 // process uses neither EGL nor GLX the engine cannot tell contexts apart, and

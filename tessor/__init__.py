@@ -11,6 +11,7 @@ where a helper needs it.
 """
 
 from pkgutil import extend_path
+from typing import TYPE_CHECKING, Any
 
 from tessor.batch import BatchError, RenderError, View, render_views
 from tessor.headless import EGLError, HeadlessContext
@@ -23,5 +24,25 @@ from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 # from the build tree).
 __path__ = extend_path(__path__, __name__)
 
-__all__ = ["BatchError", "EGLError", "HeadlessContext", "Offscreen", "RenderError", "View", "framebuffer_size",
-           "read_depth", "read_pixels", "render_views", "save_png"]
+__all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "frame",
+           "framebuffer_size", "lit_program", "load_mesh", "read_depth", "read_pixels", "render_views", "save_png", "set_lights",
+           "set_uniforms"]
+
+
+if TYPE_CHECKING:  # what the names below load, for type checkers
+    from tessor.lens import frame
+    from tessor.lit import lit_program, set_lights, set_uniforms
+    from tessor.mesh import MeshError, load_mesh
+
+# These import tspy (and the mesh helpers trimesh, when called), so they load on
+# first use: `import tessor` alone must work where the engine cannot load.
+_LAZY = {"frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
+         "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh"}
+
+
+def __getattr__(name: str) -> Any:
+    if name in _LAZY:
+        import importlib
+
+        return getattr(importlib.import_module(_LAZY[name]), name)
+    raise AttributeError(f"module 'tessor' has no attribute {name!r}")

@@ -13,8 +13,10 @@
 
 #include "engine/buffer.h"
 #include "engine/builtin_objects.h"
+#include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -102,6 +104,43 @@ TEST(Refusals, DrawingStyleWithoutAPrimitive) {
     EXPECT_EQ(refusal([&] { object.set_drawing_style(undrawable); }),
               "drawing style 3 has no GL primitive: use DS_points, DS_lines or DS_triangles");
     EXPECT_EQ(object.get_drawing_style(), object_t::DS_lines);  // the refused value is not stored
+}
+
+// Long runs, where a check that looks at every sixteenth index or only at the
+// tail would miss one.
+TEST(Refusals, IndexOutOfRangeAnywhereInALongList) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{999}, std::size_t{1000}}) {
+        std::vector<unsigned int> indices(1001, 7);
+        indices[at] = 50;
+        EXPECT_EQ(refusal([&] { buffer_t::check_indices(indices.data(), indices.size(), 50); }),
+                  "index 50 at position " + std::to_string(at) + " is out of range for a buffer of 50 vertices");
+        EXPECT_EQ(refusal([&] { buffer_t::check_indices(indices.data(), indices.size(), 51); }), "(no refusal)");
+    }
+}
+
+TEST(Refusals, LensValuesLeaveTheCameraUnchanged) {
+    TS::camera_t camera;
+    const glm::mat4 before = camera.projection_matrix();
+    EXPECT_EQ(refusal([&] { camera.set_perspective(180.0f, 0.1f, 10.0f); }),
+              "set_perspective(): fov_y_degrees must lie between 0 and 180, got 180");
+    EXPECT_EQ(refusal([&] { camera.set_orthographic(2.0f, 3.0f, 3.0f); }),
+              "set_orthographic(): far must be greater than near, got near 3 and far 3");
+    camera.width(1);
+    EXPECT_EQ(camera.projection_matrix(), before);
+}
+
+TEST(Refusals, TextureSizesChannelsAndSrgb) {
+    using TS::texture_t;
+    const texture_t::options_t plain;
+    texture_t::options_t srgb;
+    srgb.srgb = true;
+    EXPECT_EQ(refusal([&] { texture_t::check(0, 4, 3, texture_t::item_t::u8, plain); }),
+              "Texture(): the image must be 1 to 2048 texels high and wide, got 4 by 0");
+    EXPECT_EQ(refusal([&] { texture_t::check(4, 4, 5, texture_t::item_t::u8, plain); }),
+              "Texture(): an image has 1 to 4 channels, got 5");
+    EXPECT_EQ(refusal([&] { texture_t::check(4, 4, 4, texture_t::item_t::f32, srgb); }),
+              "Texture(): srgb needs uint8 colour (3 or 4 channels), got 4 float32 channel(s)");
+    EXPECT_EQ(refusal([&] { texture_t::check(4, 4, 3, texture_t::item_t::u8, srgb); }), "(no refusal)");
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ CAMERA_SURFACE = [
     ("model_view_projection_matrix", [((), "Get model view projectin matrix")]),
     ("normal_matrix", [((), "Get normal matrix")]),
 ]
+# Added after the defined surface, in this order.
+CAMERA_ADDITIONS = [
+    ("set_perspective", [(("fov_y_degrees", "near", "far"),
+                          "Use a perspective lens: vertical field of view in degrees, near and far clipping distances")]),
+    ("set_orthographic", [(("view_height", "near", "far"),
+                           "Use an orthographic lens: view height in world units, near and far clipping distances")]),
+]
 VECTOR_ACCESSORS = [("dir", "dir_vec"), ("up", "up_vec"), ("right", "right_vec"), ("look_at", "look_at_point"),
                     ("pos", "position_point")]
 SIZE_ACCESSORS = ["width", "height"]
@@ -36,10 +43,11 @@ def state(camera):
 
 
 def test_registration_order():
-    assert registered_names(Camera) == [name for name, _ in CAMERA_SURFACE]
+    assert registered_names(Camera) == [name for name, _ in CAMERA_SURFACE + CAMERA_ADDITIONS]
 
 
-@pytest.mark.parametrize("name, expected", CAMERA_SURFACE, ids=[row[0] for row in CAMERA_SURFACE])
+@pytest.mark.parametrize("name, expected", CAMERA_SURFACE + CAMERA_ADDITIONS,
+                         ids=[row[0] for row in CAMERA_SURFACE + CAMERA_ADDITIONS])
 def test_argument_names_and_docstrings(name, expected):
     assert overloads(getattr(Camera, name)) == expected
 

@@ -23,6 +23,9 @@ from helpers import program_report, run_program
     pytest.param("imageio_ffmpeg", "record",
                  "recording a video needs imageio-ffmpeg, an optional dependency of tessor: pip install "
                  "imageio-ffmpeg (or pip install 'tspy[video]')", id="record-without-imageio-ffmpeg"),
+    pytest.param("trimesh", "load-mesh",
+                 "tessor.load_mesh needs trimesh, an optional dependency of tessor: pip install trimesh "
+                 "(or pip install 'tspy[mesh]')", id="load-mesh-without-trimesh"),
 ])
 def test_missing_extra_names_what_to_install(hidden, case, message):
     assert program_report("missing_extras", hidden, case) == ["ImportError", message]

@@ -40,8 +40,14 @@ def record():
         renderer.record("never.mp4", 2, lambda i: print("rendered", i))
 
 
+def load_mesh():
+    import tessor
+
+    tessor.load_mesh("any.obj")  # refused before any file or context is touched
+
+
 NEEDING = {"import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
-           "import-notebook": import_notebook, "record": record}
+           "import-notebook": import_notebook, "record": record, "load-mesh": load_mesh}
 
 
 def render_without_bar():

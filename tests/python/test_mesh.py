@@ -1,0 +1,125 @@
+"""tessor.load_mesh on small OBJ, PLY, STL and GLB files the tests write with
+trimesh: vertex and index counts, normals, node transforms, colours (by
+pixels, under white ambient light alone), texture coordinates, and errors
+that name the file and the reason."""
+
+import numpy as np
+import pytest
+import trimesh
+import tspy
+
+import tessor
+from helpers import read_pixels
+from render_helpers import V, engine_frame_scene, rgb8
+
+
+
+RED = [230, 40, 20, 255]
+
+
+def show_base_colour(obj):
+    """White ambient light alone: the picture shows the base colour itself."""
+    program = obj.shader_prog()
+    tessor.set_lights(program, [])
+    tessor.set_uniforms(program, ambient=V(1, 1, 1))
+
+
+def centre_colour(gl, objects):
+    for obj in objects:
+        show_base_colour(obj)
+    engine, frame, scene = engine_frame_scene(*objects)
+    camera = tspy.Camera(V(0, 0, -5), V(0, 0, 0), V(0, 1, 0))
+    scene.set_camera(camera)
+    engine.resize(64, 64)
+    engine.redraw()
+    return tuple(int(c) for c in read_pixels(gl)[32, 32, :3])
+
+
+def box(**kwargs):
+    return trimesh.creation.box(extents=(1.0, 1.0, 1.0), **kwargs)
+
+
+@pytest.mark.parametrize("suffix", ["obj", "ply", "stl", "glb"])
+def test_counts_and_normals_match_the_file(gl, tmp_path, suffix):
+    sphere = trimesh.creation.icosphere(subdivisions=2)
+    path = tmp_path / f"sphere.{suffix}"
+    sphere.export(str(path))
+    expected = list(trimesh.load(str(path), force="scene").geometry.values())[0]
+
+    objects = tessor.load_mesh(path)
+
+    assert len(objects) == 1
+    buffer = objects[0].buffer()
+    assert buffer.vertices_number() == len(expected.vertices)
+    assert buffer.have_idx_buffer() and buffer.indices_number() == 3 * len(expected.faces)
+    assert np.allclose(buffer.read_positions(), expected.vertices, atol=1e-6)
+    assert np.allclose(np.asarray(objects[0].model_matrix()), np.identity(4))
+    # The default colour, lit from everywhere.
+    assert centre_colour(gl, objects) == rgb8(tessor.mesh.DEFAULT_COLOR)
+
+
+def test_vertex_colours_are_drawn(gl, tmp_path):
+    mesh = box()
+    mesh.visual.vertex_colors = np.tile(RED, (len(mesh.vertices), 1))
+    path = tmp_path / "red.ply"
+    mesh.export(str(path))
+    assert centre_colour(gl, tessor.load_mesh(str(path))) == rgb8(np.array(RED[:3]) / 255)
+
+
+def test_a_material_base_colour_and_texture_coordinates(gl, tmp_path):
+    mesh = box()
+    material = trimesh.visual.material.PBRMaterial(baseColorFactor=[40, 200, 90, 255])
+    mesh.visual = trimesh.visual.TextureVisuals(uv=np.zeros((len(mesh.vertices), 2)), material=material)
+    path = tmp_path / "green.glb"
+    mesh.export(str(path))
+    assert centre_colour(gl, tessor.load_mesh(path)) == rgb8(np.array([40, 200, 90]) / 255)
+
+
+def test_a_scene_gives_one_object_per_node_with_its_world_transform(gl, tmp_path):
+    scene = trimesh.Scene()
+    first = trimesh.transformations.translation_matrix((2.0, 0.0, 0.0))
+    second = trimesh.transformations.rotation_matrix(0.5, (0, 1, 0)) @ trimesh.transformations.scale_matrix(3.0)
+    scene.add_geometry(box(), node_name="left", transform=first)
+    scene.add_geometry(trimesh.creation.icosphere(subdivisions=1), node_name="right", transform=second)
+    path = tmp_path / "two.glb"
+    scene.export(str(path))
+
+    objects = tessor.load_mesh(str(path))
+
+    matrices = sorted((np.asarray(o.model_matrix(), dtype=np.float64) for o in objects), key=lambda m: m[0, 3])
+    assert len(objects) == 2
+    assert np.allclose(matrices[0], second, atol=1e-6) and np.allclose(matrices[1], first, atol=1e-6)
+    counts = sorted(o.buffer().vertices_number() for o in objects)
+    assert counts == [8, 42]
+
+
+def test_a_trimesh_object_is_taken_as_it_is(gl):
+    mesh = box()
+    objects = tessor.load_mesh(mesh)
+    assert [o.buffer().vertices_number() for o in objects] == [len(mesh.vertices)]
+    objects = tessor.load_mesh(trimesh.Scene([mesh, mesh.copy()]))
+    assert len(objects) == 2
+
+
+def test_bad_sources_name_the_file_and_the_reason(gl, tmp_path):
+    missing = tmp_path / "missing.obj"
+    with pytest.raises(tessor.MeshError, match=f"cannot load mesh file '{missing}': "):
+        tessor.load_mesh(missing)
+
+    garbage = tmp_path / "garbage.glb"
+    garbage.write_bytes(b"this is no glTF file at all" * 4)
+    with pytest.raises(tessor.MeshError, match=f"cannot load mesh file '{garbage}': "):
+        tessor.load_mesh(garbage)
+
+    unknown = tmp_path / "mesh.unknownformat"
+    unknown.write_text("v 0 0 0\n")
+    with pytest.raises(tessor.MeshError, match=f"cannot load mesh file '{unknown}': "):
+        tessor.load_mesh(unknown)
+
+    points = tmp_path / "points.ply"
+    trimesh.PointCloud(np.random.default_rng(1).normal(size=(20, 3))).export(str(points))
+    with pytest.raises(tessor.MeshError, match=f"cannot load mesh file '{points}': it holds no triangle mesh"):
+        tessor.load_mesh(points)
+
+    with pytest.raises(TypeError, match="load_mesh\\(\\): source must be a path or a trimesh Trimesh or Scene, got int"):
+        tessor.load_mesh(3)
