@@ -39,9 +39,8 @@ set_arg_kind classify_set_arg(PyObject* src, bool first_overload);
 // Whether `src` is exactly an instance of the Python class bound to `T`.
 template <typename T>
 bool is_bound_instance(PyObject* src) {
-    static PyTypeObject* const type =
-        reinterpret_cast<PyTypeObject*>(pybind11::detail::get_type_handle(typeid(T), false).ptr());
-    return type != nullptr && Py_TYPE(src) == type;
+    static PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(pybind11::type::of<T>().ptr());
+    return Py_TYPE(src) == type;
 }
 
 // A buffer-protocol argument for the array overload, registered after all the
