@@ -20,6 +20,7 @@
 #include "bindings/uniform_args.h"
 #include "engine/shader.h"
 #include "engine/shader_prog.h"
+#include "engine/shader_program_exception.h"
 
 namespace py = pybind11;
 
@@ -41,17 +42,41 @@ void set_value(uniform_t& variable, quick_arg<T, first> value) {
     variable.set(value.value);
 }
 
-template <typename T, bool first>
-void set_block(uniform_t& variable, const quick_arg<std::vector<T>, first>& values) {
-    variable.set(values.value);
-}
-
-// The GL types of the uniforms that take float arrays.
+// The GL types of the uniforms that take float arrays or a Vec3.
 constexpr unsigned int gl_float_vec2 = 0x8B50;
+constexpr unsigned int gl_float_vec3 = 0x8B51;
 constexpr unsigned int gl_float_vec4 = 0x8B52;
 constexpr unsigned int gl_float_mat2 = 0x8B5A;
 constexpr unsigned int gl_float_mat3 = 0x8B5B;
 constexpr unsigned int gl_float_mat4 = 0x8B5C;
+
+// What to pass, instead of an array of numbers, for a value of a uniform of
+// `type` that is no block; nullptr when no array or class value fits it.
+const char* instead_of_a_block(unsigned int type) {
+    switch (type) {
+    case gl_float_vec2: return "an array of shape (1, 2)";
+    case gl_float_vec3: return "a Vec3";
+    case gl_float_vec4: return "an array of shape (1, 4)";
+    case gl_float_mat2: return "an array of shape (2, 2)";
+    case gl_float_mat3: return "an array of shape (3, 3)";
+    case gl_float_mat4: return "a Mat4 or an array of shape (4, 4)";
+    default: return nullptr;
+    }
+}
+
+// An array of numbers reaches the block overloads before the array one (they
+// were there first), so the engine's refusal on a plain uniform says what the
+// caller meant to pass; a list keeps the engine's words.
+template <typename T, bool first>
+void set_block(uniform_t& variable, const quick_arg<std::vector<T>, first>& values) {
+    if (values.from_array && variable.enabled() && variable.buffer() == 0)
+        if (const char* instead = instead_of_a_block(variable.type()))
+            throw TS::shader_program_exception_t("Uniform [" + variable.name() +
+                                                 "] is not a uniform block! An array of numbers sets a uniform "
+                                                 "block; for this uniform pass " +
+                                                 std::string(instead));
+    variable.set(values.value);
+}
 
 // `count` elements of an array uniform, converted into GLM's layout.
 void upload_elements(uniform_t& variable, const float_array& array, bool matrices, int order, std::size_t count) {

@@ -57,6 +57,7 @@ struct set_array_arg {
 template <typename T, bool first = false>
 struct quick_arg {
     T value;
+    bool from_array = false;  // converted from a buffer-protocol array, not a list or a number
 };
 
 }  // namespace tspy
@@ -93,6 +94,7 @@ struct type_caster<tspy::quick_arg<T, first>> {
     bool load(handle src, bool convert) {
         const tspy::set_arg_kind kind = tspy::classify_set_arg(src.ptr(), first);
         if (refuses(kind, src)) return false;
+        from_array = tspy::is_array_source(src.ptr());
         return inner.load(src, convert);
     }
 
@@ -100,9 +102,10 @@ struct type_caster<tspy::quick_arg<T, first>> {
     using cast_op_type = tspy::quick_arg<T, first>;
     // Converted when the overload is called, as pybind11 does: a None that a
     // class caster took fails there and the next overload is tried.
-    explicit operator tspy::quick_arg<T, first>() { return {cast_op<T&&>(std::move(inner))}; }
+    explicit operator tspy::quick_arg<T, first>() { return {cast_op<T&&>(std::move(inner)), from_array}; }
 
 private:
+    bool from_array = false;
     static bool refuses(tspy::set_arg_kind kind, handle src);
 };
 
