@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat2x2.hpp>
@@ -336,6 +337,17 @@ void bind_shader_prog(py::module_& m) {
         // Arrays come after every overload above, so a value one of those takes still goes there.
         .def("set", &set_array);
     install_set_entry(uniform_variable);
+
+    // After the defined names, the nested class included: the texts
+    // create_default builds from, for programs of one's own that start from
+    // them (and for peers drawing the same thing).
+    shader_prog.def_static(
+        "default_sources",
+        [] {
+            return std::make_pair(std::string(shader_prog_t::default_vertex_source),
+                                  std::string(shader_prog_t::default_fragment_source));
+        },
+        "GLSL sources of the default program: (vertex, fragment)");
 }
 
 }  // namespace tspy
