@@ -11,7 +11,8 @@ surface (EGL pbuffer):
                  check refuses it, so the figure is the cost of the refusal)
 
 Each figure is the best over R rounds (in a process of its own each, the
-processes round-robin) of the best of several timeit repeats, in ns per call.
+processes round-robin) of the best of several timeit repeats, in ns of the
+process's CPU time per call.
 The baseline is the plain path: the same call through pybind11's function of
 the overloads (`UniformVariable.set.__self__`), timed in the same processes.
 With --baseline, the module built in BINDINGS_DIR (for instance another
@@ -26,6 +27,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 import timeit
 
 from bench_common import BUILD, ROOT, build
@@ -54,7 +56,10 @@ def measure(calls_per_repeat=20000, repeats=5):
     program.bind()
 
     def best_ns(call):
-        return min(timeit.repeat(call, number=calls_per_repeat, repeat=repeats)) / calls_per_repeat * 1e9
+        # CPU time of this process: the machines the benchmarks run on are
+        # shared, and time spent waiting for a core is no cost of the call.
+        times = timeit.repeat(call, number=calls_per_repeat, repeat=repeats, timer=time.process_time)
+        return min(times) / calls_per_repeat * 1e9
 
     def entry_call(value):
         def call():
