@@ -41,25 +41,6 @@ from bench_common import BUILD, ROOT, build, timings
 SURFACE = 16
 TRIANGLE_COLOR = (1.0, 0.5, 0.25)
 
-DEFAULT_VERTEX_SOURCE = """#version 420
-layout ( location = 0 )in vec3 pos;
-layout ( location = 3 )in vec3 col;
-out vec3 out_col;
-uniform mat4 mvp;
-void main()
-{
-   out_col = col;
-   gl_Position = mvp * vec4(pos, 1.0f);
-}"""
-
-DEFAULT_FRAGMENT_SOURCE = """#version 420
-in vec3 out_col;
-layout ( location = 0 ) out vec4 color;
-void main()
-{
-   color = vec4(out_col, 1.0f);
-}"""
-
 
 def triangle(i):
     """The same grid of small triangles as the C++ baseline, in front of the default camera."""
@@ -127,7 +108,8 @@ def picture_of(kind, n):
     import tspy
 
     ctx = moderngl.create_context(standalone=False)  # takes over the current context
-    program = ctx.program(vertex_shader=DEFAULT_VERTEX_SOURCE, fragment_shader=DEFAULT_FRAGMENT_SOURCE)
+    vertex_source, fragment_source = tspy.ShaderProg.default_sources()  # the engine's own program, as moderngl's
+    program = ctx.program(vertex_shader=vertex_source, fragment_shader=fragment_source)
     mvp_uniform = program["mvp"]
     camera = tspy.Camera()  # the scene's default camera, sized like the surface
     mvp = camera_mvp(camera.pos(), camera.look_at(), camera.up(), SURFACE, SURFACE)

@@ -30,8 +30,8 @@ import statistics
 import sys
 
 from bench_common import build
-from draw_objects import (DEFAULT_FRAGMENT_SOURCE, DEFAULT_VERTEX_SOURCE, SURFACE, TRIANGLE_COLOR,
-                          measure_in_context, parse_arguments, run_baseline, run_worker, triangle)
+from draw_objects import (SURFACE, TRIANGLE_COLOR, measure_in_context, parse_arguments, run_baseline, run_worker,
+                          triangle)
 
 KINDS = ["batch", "per object", "callbacks", "moderngl"]
 
@@ -112,7 +112,8 @@ def picture_of(kind, n):
     import tspy
 
     ctx = moderngl.create_context(standalone=False)  # takes over the current context
-    program = ctx.program(vertex_shader=DEFAULT_VERTEX_SOURCE, fragment_shader=DEFAULT_FRAGMENT_SOURCE)
+    vertex_source, fragment_source = tspy.ShaderProg.default_sources()  # the engine's own program, as moderngl's
+    program = ctx.program(vertex_shader=vertex_source, fragment_shader=fragment_source)
     mvp_uniform = program["mvp"]
     camera_object = tspy.Camera()  # the scene's default camera, sized like the surface
     camera_object.width(SURFACE)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/mat2x2.hpp>
@@ -20,6 +21,7 @@
 #include "bindings/uniform_args.h"
 #include "engine/shader.h"
 #include "engine/shader_prog.h"
+#include "engine/shader_program_exception.h"
 
 namespace py = pybind11;
 
@@ -41,17 +43,41 @@ void set_value(uniform_t& variable, quick_arg<T, first> value) {
     variable.set(value.value);
 }
 
-template <typename T, bool first>
-void set_block(uniform_t& variable, const quick_arg<std::vector<T>, first>& values) {
-    variable.set(values.value);
-}
-
-// The GL types of the uniforms that take float arrays.
+// The GL types of the uniforms that take float arrays or a Vec3.
 constexpr unsigned int gl_float_vec2 = 0x8B50;
+constexpr unsigned int gl_float_vec3 = 0x8B51;
 constexpr unsigned int gl_float_vec4 = 0x8B52;
 constexpr unsigned int gl_float_mat2 = 0x8B5A;
 constexpr unsigned int gl_float_mat3 = 0x8B5B;
 constexpr unsigned int gl_float_mat4 = 0x8B5C;
+
+// What to pass, instead of an array of numbers, for a value of a uniform of
+// `type` that is no block; nullptr when no array or class value fits it.
+const char* instead_of_a_block(unsigned int type) {
+    switch (type) {
+    case gl_float_vec2: return "an array of shape (1, 2)";
+    case gl_float_vec3: return "a Vec3";
+    case gl_float_vec4: return "an array of shape (1, 4)";
+    case gl_float_mat2: return "an array of shape (2, 2)";
+    case gl_float_mat3: return "an array of shape (3, 3)";
+    case gl_float_mat4: return "a Mat4 or an array of shape (4, 4)";
+    default: return nullptr;
+    }
+}
+
+// An array of numbers reaches the block overloads before the array one (they
+// were there first), so the engine's refusal on a plain uniform says what the
+// caller meant to pass; a list keeps the engine's words.
+template <typename T, bool first>
+void set_block(uniform_t& variable, const quick_arg<std::vector<T>, first>& values) {
+    if (values.from_array && variable.enabled() && variable.buffer() == 0)
+        if (const char* instead = instead_of_a_block(variable.type()))
+            throw TS::shader_program_exception_t("Uniform [" + variable.name() +
+                                                 "] is not a uniform block! An array of numbers sets a uniform "
+                                                 "block; for this uniform pass " +
+                                                 std::string(instead));
+    variable.set(values.value);
+}
 
 // `count` elements of an array uniform, converted into GLM's layout.
 void upload_elements(uniform_t& variable, const float_array& array, bool matrices, int order, std::size_t count) {
@@ -169,19 +195,21 @@ PyObject* interned(const char* text) {
     return name;  // kept for the life of the process
 }
 
-// pybind11's dispatcher of `set`, and the one that goes before it.
-using fastcall_t = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
-fastcall_t pybind11_set_dispatcher = nullptr;
+// The entry of `set` (below) and what it hands values to.
 PyTypeObject* uniform_type = nullptr;
 PyTypeObject* mat4_type = nullptr;
 
-// A per-object uniforms callback most often passes a Mat4 or a numpy matrix. For
-// these two the overload pybind11 would call is known before any trial: every
-// overload before it refuses the value in the first pass (see uniform_args.h),
-// so it is called at once, with the same conversions and the same translation
-// of errors. Anything else, or a subclass of either, goes to pybind11.
-PyObject* dispatch_set(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
-    if (kwnames == nullptr && PyVectorcall_NARGS(nargsf) == 2 && Py_TYPE(args[0]) == uniform_type) {
+// The entry of `set`. A per-object uniforms callback most often passes a Mat4
+// or a numpy matrix; for these two the overload pybind11 would reach is known
+// before any trial (every overload before it refuses the value in the first
+// pass, see uniform_args.h), so the entry calls it at once. Everything else,
+// subclasses of either included, goes to `overloads`: pybind11's own function
+// of every overload, in their order. So does a value whose quick call failed:
+// every failure comes before anything is uploaded (the engine checks, then
+// calls GL), so the overloads reach the same one again and raise its error,
+// translated by pybind11 as for any other call.
+PyObject* set_entry(PyObject* overloads, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (kwnames == nullptr && nargs == 2 && Py_TYPE(args[0]) == uniform_type) {
         PyObject* value = args[1];
         const bool is_mat4 = Py_TYPE(value) == mat4_type;
         try {
@@ -193,30 +221,39 @@ PyObject* dispatch_set(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
                     set_array(variable, set_array_arg{value});
                 Py_RETURN_NONE;
             }
-        } catch (py::error_already_set& error) {
-            error.restore();
-            return nullptr;
+        } catch (py::error_already_set&) {
+            // Dropped with the exception: the overloads raise it again.
         } catch (...) {
-            py::detail::try_translate_exceptions();
-            return nullptr;
         }
     }
-    return pybind11_set_dispatcher(self, args, nargsf, kwnames);
+    return PyObject_Vectorcall(overloads, args, static_cast<std::size_t>(nargs), kwnames);
 }
 
-// Puts dispatch_set() in front of pybind11's dispatcher of `set`, in the same
-// function object, so that its name, docstring and overloads stay as they are.
-void install_set_dispatcher(py::handle uniform_class) {
-    PyObject* method = PyDict_GetItemString(reinterpret_cast<PyTypeObject*>(uniform_class.ptr())->tp_dict, "set");
-    if (method == nullptr || !PyInstanceMethod_Check(method)) return;
-    PyObject* function = PyInstanceMethod_GET_FUNCTION(method);
-    if (!PyCFunction_Check(function)) return;
-    PyMethodDef* definition = reinterpret_cast<PyCFunctionObject*>(function)->m_ml;
-    if (definition->ml_flags != (METH_FASTCALL | METH_KEYWORDS)) return;
+// Makes set_entry() the class's `set`, over pybind11's function of the
+// overloads, with that function's name and docstring (the overloads' listing),
+// bound to instances as pybind11 binds methods. Only documented Python C API:
+// the overloads stay an ordinary pybind11 function, untouched, and the class
+// attribute is replaced as Python code would replace it. Runs after the last
+// `def("set", ...)`, which would otherwise not see the overloads to chain to.
+void install_set_entry(py::class_<uniform_t, std::shared_ptr<uniform_t>>& uniform_class) {
+    // Python hands the class's methods out wrapped; the entry calls the function itself.
+    py::object overloads = uniform_class.attr("set");
+    if (PyInstanceMethod_Check(overloads.ptr())) overloads = overloads.attr("__func__");
+    // The method definition and its docstring live as long as the process, as
+    // pybind11's own do.
+    static const std::string doc = py::str(overloads.attr("__doc__"));
+    static PyMethodDef definition = {
+        "set", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&set_entry)), METH_FASTCALL | METH_KEYWORDS,
+        doc.c_str()};
     uniform_type = reinterpret_cast<PyTypeObject*>(uniform_class.ptr());
     mat4_type = reinterpret_cast<PyTypeObject*>(py::type::of<glm::mat4>().ptr());
-    pybind11_set_dispatcher = reinterpret_cast<fastcall_t>(reinterpret_cast<void (*)()>(definition->ml_meth));
-    definition->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&dispatch_set));
+    py::object module_name = uniform_class.attr("__module__");
+    py::object entry =
+        py::reinterpret_steal<py::object>(PyCFunction_NewEx(&definition, overloads.ptr(), module_name.ptr()));
+    if (!entry) throw py::error_already_set();
+    py::object method = py::reinterpret_steal<py::object>(PyInstanceMethod_New(entry.ptr()));
+    if (!method) throw py::error_already_set();
+    py::setattr(uniform_class, "set", method);
 }
 
 }  // namespace
@@ -299,7 +336,18 @@ void bind_shader_prog(py::module_& m) {
         .def("set", &set_value<glm::mat4, false>)
         // Arrays come after every overload above, so a value one of those takes still goes there.
         .def("set", &set_array);
-    install_set_dispatcher(uniform_variable);
+    install_set_entry(uniform_variable);
+
+    // After the defined names, the nested class included: the texts
+    // create_default builds from, for programs of one's own that start from
+    // them (and for peers drawing the same thing).
+    shader_prog.def_static(
+        "default_sources",
+        [] {
+            return std::make_pair(std::string(shader_prog_t::default_vertex_source),
+                                  std::string(shader_prog_t::default_fragment_source));
+        },
+        "GLSL sources of the default program: (vertex, fragment)");
 }
 
 }  // namespace tspy

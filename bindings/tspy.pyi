@@ -439,6 +439,11 @@ class ShaderProg:
         """
         Create default shader program
         """
+    @staticmethod
+    def default_sources() -> tuple[str, str]:
+        """
+        GLSL sources of the default program: (vertex, fragment)
+        """
     def __init__(self, vertex_shader: Shader | None = None, fragment_shader: Shader | None = None, geometry_shader: Shader | None = None) -> None:
         ...
     def bind(self) -> None:

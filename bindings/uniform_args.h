@@ -39,9 +39,8 @@ set_arg_kind classify_set_arg(PyObject* src, bool first_overload);
 // Whether `src` is exactly an instance of the Python class bound to `T`.
 template <typename T>
 bool is_bound_instance(PyObject* src) {
-    static PyTypeObject* const type =
-        reinterpret_cast<PyTypeObject*>(pybind11::detail::get_type_handle(typeid(T), false).ptr());
-    return type != nullptr && Py_TYPE(src) == type;
+    static PyTypeObject* const type = reinterpret_cast<PyTypeObject*>(pybind11::type::of<T>().ptr());
+    return Py_TYPE(src) == type;
 }
 
 // A buffer-protocol argument for the array overload, registered after all the
@@ -58,6 +57,7 @@ struct set_array_arg {
 template <typename T, bool first = false>
 struct quick_arg {
     T value;
+    bool from_array = false;  // converted from a buffer-protocol array, not a list or a number
 };
 
 }  // namespace tspy
@@ -94,6 +94,7 @@ struct type_caster<tspy::quick_arg<T, first>> {
     bool load(handle src, bool convert) {
         const tspy::set_arg_kind kind = tspy::classify_set_arg(src.ptr(), first);
         if (refuses(kind, src)) return false;
+        from_array = tspy::is_array_source(src.ptr());
         return inner.load(src, convert);
     }
 
@@ -101,9 +102,10 @@ struct type_caster<tspy::quick_arg<T, first>> {
     using cast_op_type = tspy::quick_arg<T, first>;
     // Converted when the overload is called, as pybind11 does: a None that a
     // class caster took fails there and the next overload is tried.
-    explicit operator tspy::quick_arg<T, first>() { return {cast_op<T&&>(std::move(inner))}; }
+    explicit operator tspy::quick_arg<T, first>() { return {cast_op<T&&>(std::move(inner)), from_array}; }
 
 private:
+    bool from_array = false;
     static bool refuses(tspy::set_arg_kind kind, handle src);
 };
 

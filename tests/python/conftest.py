@@ -13,7 +13,7 @@ os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
 
 import pytest  # noqa: E402
 
-from helpers import ROOT, SURFACE_SIZE, tool_env  # noqa: E402
+from helpers import ROOT, SET_PATHS, SURFACE_SIZE, tool_env  # noqa: E402
 
 if ROOT not in sys.path:
     sys.path.insert(0, ROOT)
@@ -43,6 +43,12 @@ def program(gl):
     import tspy
 
     return tspy.ShaderProg.create_default()
+
+
+@pytest.fixture(params=list(SET_PATHS))
+def set_uniform(request):
+    """Calls `set` on a uniform variable through one of helpers.SET_PATHS."""
+    return SET_PATHS[request.param]
 
 
 @pytest.fixture(scope="module")

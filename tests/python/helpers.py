@@ -159,3 +159,14 @@ def program_report(name, *args, quiet=False, **options):
     else:
         assert result.returncode == 0, result.stdout + result.stderr
     return json.loads(result.stdout.splitlines()[-1])
+
+
+# The two ways into the overloads of UniformVariable.set: the class's `set`,
+# which takes a Mat4 or a numpy matrix straight to the overload that takes it,
+# and pybind11's function of the overloads, which that entry hands everything
+# else to (it is the entry's __self__). A value case run through both shows the
+# shortcut reaching the overload, and the error, that pybind11 reaches.
+SET_PATHS = {
+    "set": lambda variable, *args: variable.set(*args),
+    "overloads": lambda variable, *args: type(variable).set.__self__(variable, *args),
+}

@@ -167,6 +167,8 @@ def test_default_program_sources_and_table(gl):
     assert (len(DEFAULT_VERTEX), len(DEFAULT_FRAGMENT)) == (194, 117)
     assert gl.glGetShaderSource(vertex).decode() == DEFAULT_VERTEX
     assert gl.glGetShaderSource(fragment).decode() == DEFAULT_FRAGMENT
+    # What create_default builds from is what the class gives out.
+    assert ShaderProg.default_sources() == (DEFAULT_VERTEX, DEFAULT_FRAGMENT)
     # The fragment shader is compiled first (the driver hands out growing names).
     assert fragment < vertex
 
@@ -334,12 +336,14 @@ def test_block_buffers_live_with_their_variables(gl):
 
 def test_python_surface():
     docs = {"bind": "Bind shader program", "unbind": "Unbind shader program",
-            "create_default": "Create default shader program", "uniform_variable": "Get uniform variable by name"}
+            "create_default": "Create default shader program", "uniform_variable": "Get uniform variable by name",
+            "default_sources": "GLSL sources of the default program: (vertex, fragment)"}
     own = [name for name in vars(ShaderProg) if not name.startswith("_")]
-    assert own == ["bind", "unbind", "create_default", "uniform_variable", "UniformVariable"]
+    assert own == ["bind", "unbind", "create_default", "uniform_variable", "UniformVariable", "default_sources"]
     for name, doc in docs.items():
         assert getattr(ShaderProg, name).__doc__.rstrip().endswith(doc)
     assert isinstance(vars(ShaderProg)["create_default"], staticmethod)
+    assert isinstance(vars(ShaderProg)["default_sources"], staticmethod)
     assert "(self: tspy.ShaderProg, vertex_shader: tspy.Shader = None, fragment_shader: tspy.Shader = None, " \
            "geometry_shader: tspy.Shader = None)" in ShaderProg.__init__.__doc__
     assert not hasattr(tspy, "UniformVariable")

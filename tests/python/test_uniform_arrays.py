@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 import tspy
 
-from helpers import SURFACE_SIZE, program_name, read_pixels
+from helpers import SET_PATHS, SURFACE_SIZE, program_name, read_pixels
 from gl_probe import buffer_bytes
 from render_helpers import COLOR_FRAGMENT, make_object
 
@@ -62,10 +62,10 @@ def counting(shape, dtype=np.float32, start=1):
     return (np.arange(np.prod(shape), dtype=np.float64) + start).reshape(shape).astype(dtype)
 
 
-def upload(program, name, value):
+def upload(program, name, value, set_uniform=SET_PATHS["set"]):
     program.bind()
     try:
-        program.uniform_variable(name).set(value)
+        set_uniform(program.uniform_variable(name), value)
     finally:
         program.unbind()
 
@@ -110,9 +110,9 @@ UPLOADS = [
 
 
 @pytest.mark.parametrize("name, value", UPLOADS)
-def test_arrays_arrive_in_mathematical_order(gl, cleared, name, value):
+def test_arrays_arrive_in_mathematical_order(gl, cleared, set_uniform, name, value):
     before = read_back(gl, cleared, name)
-    upload(cleared, name, value)
+    upload(cleared, name, value, set_uniform)
     after = read_back(gl, cleared, name)
     expected = gl_order(value, name)
     np.testing.assert_array_equal(after[:len(expected)], expected)
@@ -120,17 +120,17 @@ def test_arrays_arrive_in_mathematical_order(gl, cleared, name, value):
     np.testing.assert_array_equal(after[len(expected):], before[len(expected):])
 
 
-def test_an_array_and_a_mat4_with_the_same_values_upload_the_same_floats(gl, cleared):
+def test_an_array_and_a_mat4_with_the_same_values_upload_the_same_floats(gl, cleared, set_uniform):
     camera = tspy.Camera(tspy.Vec3(1, 2, -5))
     camera.width(80)
     camera.height(60)
     matrix = camera.model_view_projection_matrix()
-    upload(cleared, "m4", matrix)
+    upload(cleared, "m4", matrix, set_uniform)
     from_mat4 = read_back(gl, cleared, "m4")
     upload(cleared, "m4", np.zeros((4, 4)))
-    upload(cleared, "m4", np.asarray(matrix))  # Mat4 reads out as an array: it goes back in unchanged
+    upload(cleared, "m4", np.asarray(matrix), set_uniform)  # Mat4 reads out as an array: it goes back in unchanged
     np.testing.assert_array_equal(read_back(gl, cleared, "m4"), from_mat4)
-    upload(cleared, "m4", np.ascontiguousarray(matrix))
+    upload(cleared, "m4", np.ascontiguousarray(matrix), set_uniform)
     np.testing.assert_array_equal(read_back(gl, cleared, "m4"), from_mat4)
 
 
@@ -181,12 +181,12 @@ def filling(name):
 
 
 @pytest.mark.parametrize("name, value, exception, message", REFUSALS)
-def test_refused_arrays_upload_nothing(gl, cleared, name, value, exception, message):
+def test_refused_arrays_upload_nothing(gl, cleared, set_uniform, name, value, exception, message):
     upload(cleared, name, filling(name))
     before = read_back(gl, cleared, name)
     assert before.any()
     with pytest.raises(exception) as error:
-        upload(cleared, name, value)
+        upload(cleared, name, value, set_uniform)
     if message is not None:
         assert str(error.value) == message
     np.testing.assert_array_equal(read_back(gl, cleared, name), before)
@@ -236,8 +236,9 @@ OLDER_OVERLOADS = [
     pytest.param("Block", array.array("f", [1.5]), block_upload(1.5), id="array-module-row"),
     pytest.param("Block", memoryview(np.array([1.5], np.float32)), block_upload(1.5), id="memoryview-row"),
     pytest.param("Block", bytearray(b"ab"), block_upload(97, 98, dtype=np.int32), id="bytearray-is-an-int-block"),
-    pytest.param("v4", np.array([1.0, 2.0, 3.0, 4.0]), (RuntimeError, "Uniform [v4] is not a uniform block!"),
-                 id="row-into-a-plain-vec4"),
+    pytest.param("v4", np.array([1.0, 2.0, 3.0, 4.0]),
+                 (RuntimeError, "Uniform [v4] is not a uniform block! An array of numbers sets a uniform block; "
+                                "for this uniform pass an array of shape (1, 4)"), id="row-into-a-plain-vec4"),
     pytest.param("f", np.float32(1.5), [[1.5]], id="numpy-float32-scalar"),
     pytest.param("f", np.float64(2.5), [[2.5]], id="numpy-float64-scalar"),
     pytest.param("f", np.array([[1.0, 2.0]])[0, 0], [[1.0]], id="numpy-item"),
@@ -246,20 +247,20 @@ OLDER_OVERLOADS = [
 
 
 @pytest.mark.parametrize("name, value, outcome", OLDER_OVERLOADS)
-def test_values_the_older_overloads_take_still_reach_them(gl, cleared, name, value, outcome):
+def test_values_the_older_overloads_take_still_reach_them(gl, cleared, set_uniform, name, value, outcome):
     program = cleared
     if name == "Block":
-        upload(program, name, value)
+        upload(program, name, value, set_uniform)
         index = gl.glGetUniformBlockIndex(program_name(gl, program), "Block")
         assert buffer_bytes(gl, int(gl.glGetIntegeri_v(gl.GL_UNIFORM_BUFFER_BINDING, index))) == outcome
     elif isinstance(outcome, tuple):
         before = read_back(gl, program, name)
         with pytest.raises(outcome[0]) as error:
-            upload(program, name, value)
+            upload(program, name, value, set_uniform)
         assert str(error.value) == outcome[1]
         np.testing.assert_array_equal(read_back(gl, program, name), before)
     else:
-        upload(program, name, value)
+        upload(program, name, value, set_uniform)
         np.testing.assert_array_equal(read_back(gl, program, name), outcome)
 
 
@@ -267,6 +268,7 @@ def test_values_the_older_overloads_take_still_reach_them(gl, cleared, name, val
     pytest.param(lambda variable, value: variable.set(value), id="bound-method"),
     pytest.param(lambda variable, value: tspy.ShaderProg.UniformVariable.set(variable, value), id="through-the-class"),
     pytest.param(lambda variable, value: getattr(variable, "set")(*[value]), id="unpacked"),
+    pytest.param(SET_PATHS["overloads"], id="overloads"),
 ])
 @pytest.mark.parametrize("name, value, outcome", [
     pytest.param("m4", "MAT4", None, id="Mat4"),

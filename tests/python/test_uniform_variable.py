@@ -110,7 +110,7 @@ VALUE_CASES = {
 
 
 @pytest.mark.parametrize("name, args, expected", VALUE_CASES.values(), ids=VALUE_CASES.keys())
-def test_value_overloads(gl, program, name, args, expected):
+def test_value_overloads(gl, program, set_uniform, name, args, expected):
     matrix, matrix_expected = a_camera_matrix()
     args = tuple(matrix if arg == "MAT4" else arg for arg in args)
     program_id = program_name(gl, program)
@@ -120,12 +120,12 @@ def test_value_overloads(gl, program, name, args, expected):
     if isinstance(expected, tuple):
         exception, message = expected
         with pytest.raises(exception) as error:
-            variable.set(*args)
+            set_uniform(variable, *args)
         if message is not None:
             assert str(error.value) == message
         assert read_uniform(gl, program_id, name) == before
     else:
-        variable.set(*args)
+        set_uniform(variable, *args)
         after = read_uniform(gl, program_id, name)
         if expected is None:
             assert after == before
@@ -159,6 +159,78 @@ def test_defined_overloads_keep_their_order_and_arrays_come_last(program):
     signatures = [line for line in doc.splitlines() if line[:1].isdigit()]
     assert signatures == [f"{n}. set(self: tspy.ShaderProg.UniformVariable, arg0: {arguments}) -> None"
                           for n, arguments in enumerate(OVERLOAD_ARGUMENTS, 1)]
+
+
+def test_set_shows_the_listing_of_pybind11s_function_of_the_overloads():
+    entry = tspy.ShaderProg.UniformVariable.set
+    overloads = entry.__self__
+    assert overloads is not entry and overloads.__name__ == entry.__name__ == "set"
+    assert entry.__doc__ == overloads.__doc__
+
+
+# Calls no overload takes: pybind11's refusal, whether through the class's
+# `set` or straight to pybind11's function of the overloads.
+@pytest.mark.parametrize("function", [lambda: tspy.ShaderProg.UniformVariable.set,
+                                      lambda: tspy.ShaderProg.UniformVariable.set.__self__], ids=["set", "overloads"])
+@pytest.mark.parametrize("args", [(), (5, 1.0), ("MAT4", "MAT4")], ids=["no-arguments", "int-as-self", "Mat4-as-self"])
+def test_calls_without_a_uniform_get_pybind11s_refusal(function, args):
+    matrix, _ = a_camera_matrix()
+    args = tuple(matrix if arg == "MAT4" else arg for arg in args)
+    with pytest.raises(TypeError) as error:
+        function()(*args)
+    assert str(error.value).startswith("set(): incompatible function arguments. The following argument types are "
+                                       "supported:\n    1. (self: tspy.ShaderProg.UniformVariable, ")
+
+
+def not_block_hint(name, instead):
+    return (f"Uniform [{name}] is not a uniform block! An array of numbers sets a uniform block; for this uniform "
+            f"pass {instead}")
+
+
+# An array of numbers reaches the block overloads on a plain uniform too (they
+# come before the array one); the refusal names what that uniform takes. The
+# value it names, where given, sets the uniform.
+NOT_A_BLOCK = {
+    "vec2-row": ("v2", np.array([1.0, 2.0]), not_block_hint("v2", "an array of shape (1, 2)"),
+                 np.array([[1.0, 2.0]])),
+    "vec3-row": ("v3", np.array([1.0, 2.0, 3.0]), not_block_hint("v3", "a Vec3"), V(1, 2, 3)),
+    "vec4-float64-row": ("v4", np.array([1.0, 2.0, 3.0, 4.0]), not_block_hint("v4", "an array of shape (1, 4)"),
+                         np.array([[1.0, 2.0, 3.0, 4.0]], np.float32)),
+    "vec4-float32-row": ("v4", np.array([1.0, 2.0, 3.0, 4.0], np.float32),
+                         not_block_hint("v4", "an array of shape (1, 4)"), None),
+    "vec4-memoryview": ("v4", memoryview(np.array([1.0, 2.0, 3.0, 4.0], np.float32)),
+                        not_block_hint("v4", "an array of shape (1, 4)"), None),
+    "mat2-row": ("m2", np.arange(4.0), not_block_hint("m2", "an array of shape (2, 2)"), np.arange(4.0).reshape(2, 2)),
+    "mat3-row": ("m3", np.arange(9.0), not_block_hint("m3", "an array of shape (3, 3)"), np.arange(9.0).reshape(3, 3)),
+    "mat4-row": ("m4", np.arange(16.0), not_block_hint("m4", "a Mat4 or an array of shape (4, 4)"),
+                 np.arange(16.0).reshape(4, 4)),
+    # The engine's own words where no other value fits, and for lists.
+    "float-row": ("f", np.array([1.5]), "Uniform [f] is not a uniform block!", None),
+    "int-row": ("i", np.array([1, 2]), "Uniform [i] is not a uniform block!", None),
+    "vec4-list": ("v4", [1.0, 2.0, 3.0, 4.0], "Uniform [v4] is not a uniform block!", None),
+    "vec3-list-of-Vec3": ("v3", [V(1, 2, 3)], "Uniform [v3] is not a uniform block!", None),
+}
+
+
+@pytest.mark.parametrize("name, value, message, instead", NOT_A_BLOCK.values(), ids=NOT_A_BLOCK.keys())
+def test_an_array_of_numbers_on_a_plain_uniform_says_what_to_pass(gl, program, set_uniform, name, value, message,
+                                                                   instead):
+    program_id = program_name(gl, program)
+    variable = program.uniform_variable(name)
+    program.bind()
+    try:
+        before = read_uniform(gl, program_id, name)
+        with pytest.raises(RuntimeError) as error:
+            set_uniform(variable, value)
+        assert str(error.value) == message
+        assert read_uniform(gl, program_id, name) == before
+        if instead is not None:
+            set_uniform(variable, instead)
+            # GL keeps a matrix column by column.
+            expected = np.asarray(instead).flatten(order="F") if name.startswith("m") else np.ravel(value)
+            assert read_uniform(gl, program_id, name) == pytest.approx(expected.tolist())
+    finally:
+        program.unbind()
 
 
 @pytest.mark.parametrize("current", ["own", "other"])
