@@ -95,6 +95,8 @@ fi
 #   error") at the exit of Qt child processes, not always the same test's,
 #   before it reports anything; the widget's draws are the engine's ordinary
 #   draws, which every other test runs here;
+# - the build against the lowest claimed Python and pybind11: it builds a wheel
+#   and runs the unsanitized module it makes, so it says nothing of this build;
 # - pytest-benchmark, where installed: it runs git at start, and git would run
 #   under the preloaded runtime. No test uses it.
 # pytest captures at the level of sys.stdout and sys.stderr only, so that a
@@ -103,6 +105,6 @@ fi
   --deselect tests/python/test_lifetime.py::test_memory_stays_flat_over_full_graph_cycles \
   --deselect tests/python/test_lifetime.py::test_memory_budget_sees_a_leak_per_cycle \
   --deselect tests/python/test_api_fuzz.py::test_a_worker_killed_by_a_signal_is_reported_as_a_crash \
-  --ignore tests/python/test_qt.py "$@" || status=1
+  --ignore tests/python/test_qt.py --ignore tests/python/test_lowest_versions.py "$@" || status=1
 check_reports "the Python suite" || status=1
 exit $status
