@@ -73,9 +73,17 @@ class Engine:
         """
         Add frame to render window
         """
+    def pick(self, x: typing.SupportsInt | typing.SupportsIndex, y: typing.SupportsInt | typing.SupportsIndex) -> tuple[Object, Scene, Vec3] | None:
+        """
+        What is drawn at pixel (x, y) of the last size, (0, 0) at the top left: None, or (object, scene, point) with the world-space point on the object's surface
+        """
     def redraw(self) -> None:
         """
         Draw frame
+        """
+    def remove_frame(self, frame: Frame) -> None:
+        """
+        Take every occurrence of the frame out of the render window; the others keep their order
         """
     def resize(self, width: typing.SupportsInt | typing.SupportsIndex, height: typing.SupportsInt | typing.SupportsIndex) -> None:
         """
@@ -95,6 +103,10 @@ class Frame:
     def enable_depth_test(self, is_enable: bool) -> None:
         """
         Enable depth test for frame. Default: true
+        """
+    def remove_scene(self, scene: Scene) -> None:
+        """
+        Take every occurrence of the scene out of the frame; the others keep their order
         """
     def resize(self, width: typing.SupportsInt | typing.SupportsIndex, height: typing.SupportsInt | typing.SupportsIndex) -> None:
         """
@@ -118,6 +130,10 @@ class Scene:
     def get_camera(self) -> Camera:
         """
         Get scene camera
+        """
+    def remove_object(self, object: Object) -> None:
+        """
+        Take every occurrence of the object out of the scene; the others keep their order
         """
     def set_camera(self, camera: Camera) -> None:
         """
@@ -311,6 +327,10 @@ class Object:
         """
         Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's default callback applies before the camera's
         """
+    def set_uniform(self, name: str, value: typing.Any) -> None:
+        """
+        Give the object its own value of a uniform of its program (any value UniformVariable.set takes), uploaded before each of its draws, after the scene's "mvp" and before its callback
+        """
     @typing.overload
     def set_uniforms_callback(self, uniform_callback: typing.Callable[[ShaderProg], None] | None) -> None:
         """
@@ -320,6 +340,14 @@ class Object:
     def set_uniforms_callback(self) -> typing.Callable[[ShaderProg], None] | None:
         """
         Get callback for uniform definition
+        """
+    def set_visible(self, flag: bool) -> None:
+        """
+        Show or hide the object: a hidden object keeps its place and is skipped by every draw, its callback included
+        """
+    def visible(self) -> bool:
+        """
+        Whether the object is drawn
         """
 class Shader:
     class ShaderType:
@@ -485,9 +513,23 @@ class Buffer:
         """
         Get number of indices in buffer
         """
+    def set_vertices(self, *args) -> None:
+        """
+        Give the buffer new vertices, as many as they are, in any form Buffer() takes; the index list stays
+        """
     def unbind(self) -> None:
         """
         Unbind buffer
+        """
+    @typing.overload
+    def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: collections.abc.Sequence[Vec3], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
+        """
+        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
+        """
+    @typing.overload
+    def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
+        """
+        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
         """
     def vertices_number(self) -> int:
         """

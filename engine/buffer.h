@@ -78,8 +78,21 @@ public:
     // the element buffer, or none.
     void record_layout(gl_state_t& gl);
 
+    // Writes `count` triples, `values_stride` floats apart, into rows `first` on
+    // of the attribute at `location`, in the vertex buffer as it is (no new GL
+    // buffer, nothing else rebuilt): the next draw of every object using the
+    // buffer sees them. Refuses (std::invalid_argument, nothing written) a
+    // location the layout lacks and rows at or past the vertex count.
+    void update(int location, const float* values, std::size_t count, std::size_t values_stride,
+                std::size_t first);
+    // Takes the vertex store, layout and vertex count of `other` (a buffer just
+    // built from the new vertices), which gets this one's to let go of. The index
+    // list stays; refuses (std::invalid_argument, nothing changed) a count that
+    // an index of it is not below.
+    void take_vertices(buffer_t& other);
+
     // Moves on with every change to what a draw reads of the buffer (its index
-    // list), so copies of it know when they are stale.
+    // list, its vertex store and layout), so copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
 
     bool have_idx_buffer() const { return has_index_buffer; }
@@ -101,6 +114,8 @@ private:
     // `data` holds the records already laid out; without it `write` fills the store.
     void create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write);
     void release() noexcept;
+    // The layout's attribute at `location`; refuses (std::invalid_argument naming `what`) one it lacks.
+    const vertex_attrib_t& attribute_at(int location, const char* what) const;
     // Makes a new element store current, filled by `upload` while it is bound.
     void replace_index_buffer(std::size_t count, const std::function<void()>& upload);
 
