@@ -95,7 +95,7 @@ def median_ns_per_object(picture, n, pictures, finish):
     return statistics.median(timings(picture, pictures, finish, warm_ups=3)) / n * 1e9
 
 
-def engine_scene(n, program=None):
+def engine_scene(n, make_program=None):
     import tspy
 
     engine = tspy.Engine()
@@ -103,7 +103,7 @@ def engine_scene(n, program=None):
     scene = tspy.Scene()
     frame.add_scene(scene)
     engine.add_frame(frame)
-    program = program or tspy.ShaderProg.create_default()
+    program = (make_program or tspy.ShaderProg.create_default)()
     objects = []
     for i in range(n):
         obj = tspy.Object(tspy.Buffer([tspy.Vec3(*p) for p in triangle(i)], tspy.Vec3(*TRIANGLE_COLOR)), program)
@@ -185,8 +185,9 @@ def tinted_picture_of(kind, n):
     the default program would give it, set as the kind says."""
     import tspy
 
-    program = tint_program()
-    engine, scene, objects = engine_scene(n, program)
+    made = []  # the program, made once the engine has loaded GL
+    engine, scene, objects = engine_scene(n, lambda: made.append(tint_program()) or made[0])
+    program = made[0]
     colour = tspy.Vec3(*TRIANGLE_COLOR)
     if kind == "tint":
         program.bind()

@@ -324,6 +324,7 @@ void buffer_t::update(int location, const float* values, std::size_t count, std:
                                     " vertices");
     if (count == 0) return;
     require_gl();
+    if (location == 0) ++positions_revision_;
     const auto record_bytes = static_cast<std::size_t>(stride);
     const std::size_t value_bytes = static_cast<std::size_t>(attrib.components) * sizeof(float);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
@@ -343,6 +344,12 @@ void buffer_t::update(int location, const float* values, std::size_t count, std:
     const auto start = static_cast<GLintptr>(first * record_bytes);
     const auto write = [&](unsigned char* records) {
         unsigned char* out = records + attrib.offset;
+        if (attrib.components == 3) {
+            // The layouts' one case, with the copy's size known: no call per row.
+            for (std::size_t i = 0; i < count; ++i, out += record_bytes)
+                std::memcpy(out, values + i * values_stride, 3 * sizeof(float));
+            return;
+        }
         for (std::size_t i = 0; i < count; ++i, out += record_bytes)
             std::memcpy(out, values + i * values_stride, value_bytes);
     };
@@ -381,6 +388,7 @@ void buffer_t::take_vertices(buffer_t& other) {
     std::swap(attribs, other.attribs);
     std::swap(stride, other.stride);
     ++revision_;
+    ++positions_revision_;
 }
 
 }  // namespace TS

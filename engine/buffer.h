@@ -91,6 +91,10 @@ public:
     // an index of it is not below.
     void take_vertices(buffer_t& other);
 
+    // Moves on with every change of the positions (update at location 0,
+    // take_vertices), for copies of what they span.
+    std::uint64_t positions_revision() const { return positions_revision_; }
+
     // Moves on with every change to what a draw reads of the buffer (its index
     // list, its vertex store and layout), so copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
@@ -146,6 +150,7 @@ private:
     layout_stamp_t vao_layout;
     mutable std::vector<other_vertex_array_t> other_vertex_arrays;
     std::uint64_t revision_ = 1;
+    std::uint64_t positions_revision_ = 1;
 };
 
 }  // namespace TS

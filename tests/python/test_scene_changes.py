@@ -551,3 +551,18 @@ def test_pick_refuses_a_pixel_outside_the_picture(gl, size, x, y, message):
     with pytest.raises(ValueError) as refused:
         engine.pick(x, y)
     assert str(refused.value) == message
+
+
+def test_pick_sees_vertices_written_in_place_and_given_anew(gl):
+    corners = np.array([[-2, -2, 10], [2, -2, 10], [2, 2, 10], [-2, 2, 10]], dtype=np.float32)
+    buffer = tspy.Buffer(corners, V(1, 1, 1))
+    buffer.add_index_buffer([0, 1, 2, 0, 2, 3])
+    quad = tspy.Object(buffer)
+    quad.set_drawing_style(DS.DS_triangles)
+    engine, _, scene = picking_engine(quad)
+    middle, aside = pixel_of(scene, (0, 0, 10)), pixel_of(scene, (6, 0, 10))
+    assert engine.pick(*middle)[0] is quad and engine.pick(*aside) is None
+    buffer.update(LOCATION_POSITION, corners + np.array([6, 0, 0], dtype=np.float32))
+    assert engine.pick(*middle) is None and engine.pick(*aside)[0] is quad
+    buffer.set_vertices(corners, V(1, 1, 1))
+    assert engine.pick(*middle)[0] is quad and engine.pick(*aside) is None
