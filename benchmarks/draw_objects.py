@@ -181,30 +181,34 @@ def picture_of(kind, n):
 
 
 def tinted_picture_of(kind, n):
-    """The scene of "engine" with the tint program; every object gets the colour
-    the default program would give it, set as the kind says."""
+    """The scene of "engine" with the tint program: one colour set once in the
+    program ("tint"), or a colour of each object's own, set with set_uniform
+    ("own tint") or by a Python callback that also sets "mvp" ("tint callback")."""
     import tspy
 
     made = []  # the program, made once the engine has loaded GL
     engine, scene, objects = engine_scene(n, lambda: made.append(tint_program()) or made[0])
     program = made[0]
-    colour = tspy.Vec3(*TRIANGLE_COLOR)
     if kind == "tint":
         program.bind()
-        program.uniform_variable("tint").set(colour)
+        program.uniform_variable("tint").set(tspy.Vec3(*TRIANGLE_COLOR))
         program.unbind()
-    elif kind == "own tint":
-        for obj in objects:
+        return engine.redraw
+    colours = [tspy.Vec3((i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0) for i in range(n)]
+    if kind == "own tint":
+        for obj, colour in zip(objects, colours):
             obj.set_uniform("tint", colour)
-    else:
-        matrix = scene.get_camera().model_view_projection_matrix()
+        return engine.redraw
+    matrix = scene.get_camera().model_view_projection_matrix()
 
+    def upload_with(colour):
         def upload(shader_prog):
             shader_prog.uniform_variable("mvp").set(matrix)
             shader_prog.uniform_variable("tint").set(colour)
+        return upload
 
-        for obj in objects:
-            obj.set_uniforms_callback(upload)
+    for obj, colour in zip(objects, colours):
+        obj.set_uniforms_callback(upload_with(colour))
     return engine.redraw
 
 
@@ -282,6 +286,7 @@ def main(argv=None):
     allocations = {}
     same_pictures = {}
     pictures_seen = {}
+    own_pictures_seen = {}
     # Round-robin, so that a change in the machine's load touches every column alike.
     for round_number in range(args.rounds):
         print(f"round {round_number + 1} of {args.rounds} ...", file=sys.stderr, flush=True)
@@ -295,7 +300,10 @@ def main(argv=None):
             for kind in kinds:
                 result = run_worker(kind, n, args.pictures)
                 figures[(n, kind)].append(result["ns"])
-                if kind != "pick":
+                # The one-colour loops draw one picture, the own-colour ones another.
+                if kind in ("own tint", "tint callback"):
+                    own_pictures_seen.setdefault(n, set()).add(result["picture"])
+                elif kind != "pick":
                     pictures_seen.setdefault(n, set()).add(result["picture"])
 
     def med(n, kind):
@@ -324,7 +332,7 @@ def main(argv=None):
         if not same_pictures[n]:
             print(f"warning: the C++ loops and the engine drew different pictures at N={n}")
     for n in sizes:
-        if len(pictures_seen[n]) != 1:
+        if len(pictures_seen[n]) != 1 or len(own_pictures_seen[n]) != 1:
             print(f"warning: the Python-side loops drew different pictures at N={n}")
     print("heap allocations on the drawing thread during one picture, C++ harness (baseline / engine):")
     for n in sizes:
