@@ -21,6 +21,11 @@ glFinish), divided by N:
   moderngl     a Python loop writing "mvp" and rendering each vertex array
   callback     Engine.redraw() with a Python uniforms callback on every object
                that uploads the same "mvp" (no target: it shows what Python costs)
+  tint         Engine.redraw() with a program that colours by a uniform "tint",
+               set once in the program
+  own tint     the same, each object with its own "tint" (Object.set_uniform)
+  tint callback  the same, each object's "mvp" and "tint" set by a Python callback
+  pick         Engine.pick() of the middle pixel, in the scene of "engine"
 
 It builds what it needs first (build/bench, a Release build of the module and
 the C++ baseline), then prints the table, the ratios and the heap allocations
@@ -42,6 +47,23 @@ SURFACE = 16
 TRIANGLE_COLOR = (1.0, 0.5, 0.25)
 
 
+TINT_FRAGMENT_SOURCE = """#version 420
+uniform vec3 tint;
+layout ( location = 0 ) out vec4 color;
+void main()
+{
+   color = vec4(tint, 1.0f);
+}"""
+
+
+def tint_program():
+    import tspy
+
+    shader = tspy.Shader
+    return tspy.ShaderProg(vertex_shader=shader(DEFAULT_VERTEX_SOURCE, shader.ShaderType.VERTEX),
+                           fragment_shader=shader(TINT_FRAGMENT_SOURCE, shader.ShaderType.FRAGMENT))
+
+
 def triangle(i):
     """The same grid of small triangles as the C++ baseline, in front of the default camera."""
     x = -0.5 + 0.1 * (i % 11)
@@ -54,7 +76,7 @@ def median_ns_per_object(picture, n, pictures, finish):
     return statistics.median(timings(picture, pictures, finish, warm_ups=3)) / n * 1e9
 
 
-def engine_scene(n):
+def engine_scene(n, make_program=None):
     import tspy
 
     engine = tspy.Engine()
@@ -62,7 +84,7 @@ def engine_scene(n):
     scene = tspy.Scene()
     frame.add_scene(scene)
     engine.add_frame(frame)
-    program = tspy.ShaderProg.create_default()
+    program = (make_program or tspy.ShaderProg.create_default)()
     objects = []
     for i in range(n):
         obj = tspy.Object(tspy.Buffer([tspy.Vec3(*p) for p in triangle(i)], tspy.Vec3(*TRIANGLE_COLOR)), program)
@@ -77,9 +99,19 @@ def picture_of(kind, n):
     """Builds the scene for one kind of loop; returns the loop that draws one picture."""
     from OpenGL import GL
 
+    if kind.startswith("tint") or kind == "own tint":
+        return tinted_picture_of(kind, n)
     engine, scene, objects = engine_scene(n) if kind != "moderngl" else (None, None, None)
     if kind == "engine":
         return engine.redraw
+    if kind == "pick":
+        engine.redraw()
+
+        def pick():
+            assert engine.pick(SURFACE // 2, SURFACE // 2) is not None
+
+        pick.keep = engine
+        return pick
     if kind == "callback":
         matrix = scene.get_camera().model_view_projection_matrix()
 
@@ -128,6 +160,38 @@ def picture_of(kind, n):
         ctx.disable(moderngl.DEPTH_TEST)
 
     return moderngl_loop
+
+
+def tinted_picture_of(kind, n):
+    """The scene of "engine" with the tint program: one colour set once in the
+    program ("tint"), or a colour of each object's own, set with set_uniform
+    ("own tint") or by a Python callback that also sets "mvp" ("tint callback")."""
+    import tspy
+
+    made = []  # the program, made once the engine has loaded GL
+    engine, scene, objects = engine_scene(n, lambda: made.append(tint_program()) or made[0])
+    program = made[0]
+    if kind == "tint":
+        program.bind()
+        program.uniform_variable("tint").set(tspy.Vec3(*TRIANGLE_COLOR))
+        program.unbind()
+        return engine.redraw
+    colours = [tspy.Vec3((i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0) for i in range(n)]
+    if kind == "own tint":
+        for obj, colour in zip(objects, colours):
+            obj.set_uniform("tint", colour)
+        return engine.redraw
+    matrix = scene.get_camera().model_view_projection_matrix()
+
+    def upload_with(colour):
+        def upload(shader_prog):
+            shader_prog.uniform_variable("mvp").set(matrix)
+            shader_prog.uniform_variable("tint").set(colour)
+        return upload
+
+    for obj, colour in zip(objects, colours):
+        obj.set_uniforms_callback(upload_with(colour))
+    return engine.redraw
 
 
 def measure_in_context(make_picture, n, pictures, summary):
@@ -199,11 +263,12 @@ def main(argv=None):
 
     print("building build/bench ...", file=sys.stderr, flush=True)
     build("draw_objects_baseline")
-    kinds = ["engine", "Object.draw", "moderngl", "callback"]
+    kinds = ["engine", "Object.draw", "moderngl", "callback", "tint", "own tint", "tint callback", "pick"]
     figures = {(n, k): [] for n in sizes for k in kinds + ["minimal", "baseline", "engine C++"]}
     allocations = {}
     same_pictures = {}
     pictures_seen = {}
+    own_pictures_seen = {}
     # Round-robin, so that a change in the machine's load touches every column alike.
     for round_number in range(args.rounds):
         print(f"round {round_number + 1} of {args.rounds} ...", file=sys.stderr, flush=True)
@@ -217,30 +282,39 @@ def main(argv=None):
             for kind in kinds:
                 result = run_worker(kind, n, args.pictures)
                 figures[(n, kind)].append(result["ns"])
-                pictures_seen.setdefault(n, set()).add(result["picture"])
+                # The one-colour loops draw one picture, the own-colour ones another.
+                if kind in ("own tint", "tint callback"):
+                    own_pictures_seen.setdefault(n, set()).add(result["picture"])
+                elif kind != "pick":
+                    pictures_seen.setdefault(n, set()).add(result["picture"])
 
     def med(n, kind):
         return statistics.median(figures[(n, kind)])
 
     print(f"draw_objects: ns per object; median over {args.rounds} processes of the median of "
           f"{args.pictures} pictures; {SURFACE}x{SURFACE} surface")
-    columns = ["engine", "minimal", "baseline", "engine C++", "Object.draw", "moderngl", "callback"]
-    print("{:>7}".format("N") + "".join(f" {c:>11}" for c in columns))
+    columns = ["engine", "minimal", "baseline", "engine C++", "Object.draw", "moderngl", "callback", "tint",
+               "own tint", "tint callback", "pick"]
+    print("{:>7}".format("N") + "".join(f" {c:>13}" for c in columns))
     for n in sizes:
-        print(f"{n:>7}" + "".join(f" {med(n, c):>11.0f}" for c in columns))
+        print(f"{n:>7}" + "".join(f" {med(n, c):>13.0f}" for c in columns))
     # "engine C++" and "minimal" run interleaved in one process: their ratio is the
     # steadiest on a busy machine.
     ratios = [("engine/minimal", "engine", "minimal"), ("engine C++/minimal", "engine C++", "minimal"),
               ("engine/baseline", "engine", "baseline"), ("engine/moderngl", "engine", "moderngl"),
-              ("callback/minimal", "callback", "minimal")]
-    print("{:>7}".format("N") + "".join(f" {name:>18}" for name, _, _ in ratios))
+              ("callback/minimal", "callback", "minimal"),
+              # Targets: own values at most 1.3 times none, a callback per object at
+              # least 3 times own values, a pick at most one redraw.
+              ("own tint/tint", "own tint", "tint"), ("tint callback/own tint", "tint callback", "own tint"),
+              ("pick/engine", "pick", "engine")]
+    print("{:>7}".format("N") + "".join(f" {name:>23}" for name, _, _ in ratios))
     for n in sizes:
-        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>18.2f}" for _, a, b in ratios))
+        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>23.2f}" for _, a, b in ratios))
     for n in sizes:
         if not same_pictures[n]:
             print(f"warning: the C++ loops and the engine drew different pictures at N={n}")
     for n in sizes:
-        if len(pictures_seen[n]) != 1:
+        if len(pictures_seen[n]) != 1 or len(own_pictures_seen[n]) != 1:
             print(f"warning: the Python-side loops drew different pictures at N={n}")
     print("heap allocations on the drawing thread during one picture, C++ harness (baseline / engine):")
     for n in sizes:

@@ -1,6 +1,8 @@
 """Upload benchmark: 1,000,000 vertices with one colour into a tspy.Buffer, from
 a float32 numpy array and from a list of Vec3, beside a C++ baseline that fills
-the same interleaved records by hand and calls glBufferData.
+the same interleaved records by hand and calls glBufferData; and 1,000,000
+positions written into an existing buffer with Buffer.update, beside a C++
+baseline that calls glBufferSubData with the same bytes.
 
     python3 benchmarks/upload.py [--vertices N] [--repetitions R]
 
@@ -17,9 +19,9 @@ import sys
 from bench_common import BUILD, ROOT, build, timings
 
 
-def baseline_ms(vertices, repetitions):
-    result = subprocess.run([os.path.join(BUILD, "benchmarks", "upload_baseline"), str(vertices), str(repetitions)],
-                            check=True, capture_output=True, text=True)
+def baseline_ms(vertices, repetitions, *mode):
+    result = subprocess.run([os.path.join(BUILD, "benchmarks", "upload_baseline"), str(vertices), str(repetitions),
+                             *mode], check=True, capture_output=True, text=True)
     return float(result.stdout)
 
 
@@ -53,7 +55,17 @@ def python_paths(vertices, repetitions):
                 return None
             raise AssertionError("Buffer() took too few vectors")
 
-        return {
+        # Written in place: a position-only buffer holds nothing but the positions,
+        # so the update is one glBufferSubData straight from the array; a coloured
+        # one interleaves them, and each position is written into its record.
+        positions_only, coloured = tspy.Buffer(positions), tspy.Buffer(positions, color)
+        updates = {
+            "Buffer(positions).update(0, float32 array)": median_ms(lambda: positions_only.update(0, positions),
+                                                                    repetitions, GL.glFinish),
+            "Buffer(positions, color).update(0, ...)": median_ms(lambda: coloured.update(0, positions), repetitions,
+                                                                 GL.glFinish),
+        }
+        return updates, {
             "Buffer(float32 array, color)": median_ms(lambda: tspy.Buffer(positions, color), repetitions,
                                                       GL.glFinish),
             "Buffer(float64 array, color)": median_ms(lambda: tspy.Buffer(positions64, color), repetitions,
@@ -73,7 +85,8 @@ def main():
 
     build("upload_baseline")
     base = baseline_ms(args.vertices, args.repetitions)
-    paths = python_paths(args.vertices, args.repetitions)
+    update_base = baseline_ms(args.vertices, args.repetitions, "update")
+    updates, paths = python_paths(args.vertices, args.repetitions)
 
     print(f"Upload of {args.vertices:,} vertices with one colour (24-byte records), "
           f"median of {args.repetitions} runs")
@@ -84,6 +97,12 @@ def main():
     per_vertex = paths["  of which converting the list"] / args.vertices * 1e6
     print(f"The list is converted element by element into a std::vector<glm::vec3> before the upload starts: "
           f"{per_vertex:.0f} ns per Vec3.")
+    print()
+    print(f"Update of {args.vertices:,} positions in place (12 bytes each), median of {args.repetitions} runs")
+    print(f"{'path':<44}{'ms':>10}{'x baseline':>12}")
+    print(f"{'C++: glBufferSubData of the same bytes':<44}{update_base:>10.2f}{1.0:>12.2f}")
+    for name, ms in updates.items():
+        print(f"{name:<44}{ms:>10.2f}{ms / update_base:>12.2f}")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,10 @@
 // colour, 24 bytes each) into a std::vector and hands them to glBufferData, on
 // a headless Mesa context like the Python side's.
 //
-//   upload_baseline VERTICES REPETITIONS   prints the median time in milliseconds
+// With "update" it times instead what a C++ program does to write N new
+// positions into an existing buffer: one glBufferSubData of the same bytes.
+//
+//   upload_baseline VERTICES REPETITIONS [update]   prints the median time in milliseconds
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -50,11 +54,21 @@ double upload_ms(const std::vector<float>& positions, const float color[3]) {
     return std::chrono::duration<double, std::milli>(stop - start).count();
 }
 
+// Writes the positions into the buffer bound to GL_ARRAY_BUFFER, which holds them already.
+double update_ms(const std::vector<float>& positions) {
+    const auto start = std::chrono::steady_clock::now();
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(positions.size() * sizeof(float)), positions.data());
+    glFinish();
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(stop - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: upload_baseline VERTICES REPETITIONS\n");
+    const bool update = argc == 4 && std::string(argv[3]) == "update";
+    if (argc != 3 && !update) {
+        std::fprintf(stderr, "usage: upload_baseline VERTICES REPETITIONS [update]\n");
         return 2;
     }
     const auto vertices = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
@@ -71,8 +85,20 @@ int main(int argc, char** argv) {
         const float color[3] = {0.2f, 0.6f, 1.0f};
 
         std::vector<double> times;
-        upload_ms(positions, color);  // warm-up: first-touch of the driver's allocator
-        for (int i = 0; i < repetitions; ++i) times.push_back(upload_ms(positions, color));
+        if (update) {
+            GLuint vbo = 0;
+            glGenBuffers(1, &vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions.size() * sizeof(float)),
+                         positions.data(), GL_STATIC_DRAW);
+            update_ms(positions);  // warm-up
+            for (int i = 0; i < repetitions; ++i) times.push_back(update_ms(positions));
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glDeleteBuffers(1, &vbo);
+        } else {
+            upload_ms(positions, color);  // warm-up: first-touch of the driver's allocator
+            for (int i = 0; i < repetitions; ++i) times.push_back(upload_ms(positions, color));
+        }
         std::printf("%.4f\n", bench::median(times));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "upload_baseline: %s\n", error.what());

@@ -80,7 +80,40 @@ void bind_buffer(py::module_& m) {
                 if (!positions.empty()) std::copy(positions.begin(), positions.end(), out.mutable_data());
                 return out;
             },
-            "Read the vertex positions back from the GPU as an (N, 3) float32 array");
+            "Read the vertex positions back from the GPU as an (N, 3) float32 array")
+        .def(
+            "update",
+            [](buffer_t& buffer, int location, const vec3_list& values, std::size_t offset) {
+                buffer.update(location, values.empty() ? nullptr : &values[0].x, values.size(), 3, offset);
+            },
+            "Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, "
+            "from a list of Vec3 or an (N, 3) float array",
+            py::arg("location"), py::arg("values"), py::arg("offset") = 0)
+        .def(
+            "update",
+            [](buffer_t& buffer, int location, const array_arg& values, std::size_t offset) {
+                const vec3_array v = read_vec3_array(values, "update(): values");
+                buffer.update(location, v.data, v.count, v.stride, offset);
+            },
+            "Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, "
+            "from a list of Vec3 or an (N, 3) float array",
+            py::arg("location"), py::arg("values"), py::arg("offset") = 0)
+        .def(
+            "set_vertices",
+            [](buffer_t& buffer, const py::args& args) {
+                // Built by the constructors themselves, with their forms and checks.
+                py::object built;
+                try {
+                    built = py::type::of<buffer_t>()(*args);
+                } catch (py::error_already_set& error) {
+                    if (!error.matches(PyExc_TypeError)) throw;
+                    throw py::type_error("set_vertices() takes what Buffer() takes: (vertices), (vertices, color) "
+                                         "or (vertices, vectors, color)");
+                }
+                buffer.take_vertices(built.cast<buffer_t&>());
+            },
+            "Give the buffer new vertices, as many as they are, in any form Buffer() takes; the index list stays, "
+            "attributes set with set_attribute go with the old vertices");
 }
 
 }  // namespace tspy

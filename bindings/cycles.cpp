@@ -1,6 +1,7 @@
 #include "bindings/cycles.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -200,6 +201,34 @@ void mirror(const HolderNode& holder, const HeldNode& held) {
     Py_INCREF(held_wrapper);
 }
 
+// Takes up to `count` mirror edges from the wrapper of `holder_node` to that of
+// `held_node` out of the table.
+template <typename HolderNode, typename HeldNode>
+void unmirror(const HolderNode& holder_node, const HeldNode& held_node, std::size_t count) {
+    PyObject* holder = wrapper_of(&holder_node);
+    PyObject* held = wrapper_of(&held_node);
+    if (holder == nullptr || held == nullptr) return;
+    const auto from = mirrors().find(holder);
+    const auto to = mirrors().find(held);
+    if (from == mirrors().end() || to == mirrors().end()) return;
+    auto& held_list = from->second.held;
+    auto& holders = to->second.holders;
+    std::size_t dropped = 0;
+    for (; dropped < count; ++dropped) {
+        const auto down = std::find(held_list.begin(), held_list.end(), held);
+        const auto up = std::find(holders.begin(), holders.end(), holder);
+        if (down == held_list.end() || up == holders.end()) break;
+        held_list.erase(down);
+        holders.erase(up);
+    }
+    const bool from_empty = held_list.empty() && from->second.holders.empty();
+    const bool to_empty = holders.empty() && to->second.held.empty();
+    if (from_empty) mirrors().erase(from);
+    if (to_empty) mirrors().erase(held);
+    // Released after the table is consistent: a release may deallocate more wrappers.
+    for (std::size_t i = 0; i < dropped; ++i) Py_DECREF(held);
+}
+
 }  // namespace
 
 py::custom_type_setup collectable_object() { return collectable<std::shared_ptr<TS::object_t>>(); }
@@ -217,6 +246,19 @@ void mirror_holder_edge(const TS::frame_t& frame, const TS::scene_t& scene) {
 
 void mirror_holder_edge(const TS::tessor_t& engine, const TS::frame_t& frame) {
     mirror<TS::tessor_t, std::unique_ptr<TS::tessor_t>, TS::frame_t, std::shared_ptr<TS::frame_t>>(engine, frame);
+}
+
+
+void drop_holder_edges(const TS::scene_t& scene, const TS::object_t& object, std::size_t count) {
+    unmirror(scene, object, count);
+}
+
+void drop_holder_edges(const TS::frame_t& frame, const TS::scene_t& scene, std::size_t count) {
+    unmirror(frame, scene, count);
+}
+
+void drop_holder_edges(const TS::tessor_t& engine, const TS::frame_t& frame, std::size_t count) {
+    unmirror(engine, frame, count);
 }
 
 }  // namespace tspy

@@ -7,6 +7,8 @@
 // cycle, so such cycles are freed together with their GL objects. The rule that
 // keeps this sound is explained in cycles.cpp.
 
+#include <cstddef>
+
 #include <pybind11/pybind11.h>
 
 #include "engine/fwd.h"
@@ -24,5 +26,12 @@ pybind11::custom_type_setup collectable_engine();
 void mirror_holder_edge(const TS::scene_t& scene, const TS::object_t& object);
 void mirror_holder_edge(const TS::frame_t& frame, const TS::scene_t& scene);
 void mirror_holder_edge(const TS::tessor_t& engine, const TS::frame_t& frame);
+
+// Called by each binding that takes holder edges out of the drawing graph, after
+// the engine has: drops `count` mirror edges from the holder's wrapper to the
+// held node's (as many as there are, up to `count`).
+void drop_holder_edges(const TS::scene_t& scene, const TS::object_t& object, std::size_t count);
+void drop_holder_edges(const TS::frame_t& frame, const TS::scene_t& scene, std::size_t count);
+void drop_holder_edges(const TS::tessor_t& engine, const TS::frame_t& frame, std::size_t count);
 
 }  // namespace tspy

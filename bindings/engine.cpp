@@ -1,12 +1,19 @@
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <tuple>
+
+#include <glm/vec3.hpp>
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include "bindings/bindings.h"
 #include "bindings/cycles.h"
 #include "engine/context.h"
 #include "engine/frame.h"
+#include "engine/object.h"
+#include "engine/scene.h"
 #include "engine/tessor.h"
 
 namespace py = pybind11;
@@ -71,6 +78,26 @@ void bind_engine(py::module_& m) {
             "Declare that two OpenGL contexts, given by handle, share their objects (one was made with the "
             "other as its share context)",
             py::arg("context"), py::arg("other"));
+
+    // Changing the graph and asking what it shows: after the defined surface.
+    cls.def(
+        "remove_frame",
+        [](TS::tessor_t& engine, const TS::frame_t& frame) {
+            drop_holder_edges(engine, frame, engine.remove_frame(frame));
+        },
+        "Take every occurrence of the frame out of the render window; the others keep their order",
+        py::arg("frame"));
+    cls.def(
+        "pick",
+        [](TS::tessor_t& engine, unsigned int x, unsigned int y)
+            -> std::optional<std::tuple<std::shared_ptr<TS::object_t>, std::shared_ptr<TS::scene_t>, glm::vec3>> {
+            TS::picker_t::hit_t hit;
+            if (!engine.pick(x, y, hit)) return std::nullopt;
+            return std::make_tuple(hit.object, hit.scene, hit.point);
+        },
+        "What is drawn at pixel (x, y) of the last size, (0, 0) at the top left: None, or (object, scene, point) "
+        "with the world-space point on the object's surface",
+        py::arg("x"), py::arg("y"));
 }
 
 }  // namespace tspy

@@ -27,7 +27,14 @@ void bind_frame(py::module_& m) {
                 frame.add_scene(scene);
                 mirror_holder_edge(frame, *scene);
             },
-            "Add scene to frame", py::arg("scene"));
+            "Add scene to frame", py::arg("scene"))
+        .def(
+            "remove_scene",
+            [](TS::frame_t& frame, const TS::scene_t& scene) {
+                drop_holder_edges(frame, scene, frame.remove_scene(scene));
+            },
+            "Take every occurrence of the scene out of the frame; the others keep their order",
+            py::arg("scene"));
 }
 
 }  // namespace tspy

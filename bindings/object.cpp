@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 
 #include <pybind11/pybind11.h>
 
@@ -6,6 +7,7 @@
 #include "bindings/bindings.h"
 #include "bindings/conversions.h"
 #include "bindings/cycles.h"
+#include "bindings/uniform_values.h"
 #include "engine/buffer.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
@@ -51,7 +53,20 @@ void bind_object(py::module_& m) {
             py::arg("matrix"))
         .def("model_matrix", &object_t::get_model_matrix, "Get the object's model matrix")
         .def("buffer", &object_t::get_buffer, "Get the object's vertex buffer")
-        .def("shader_prog", &object_t::get_shader_prog, "Get the object's shader program");
+        .def("shader_prog", &object_t::get_shader_prog, "Get the object's shader program")
+        .def("set_visible", &object_t::set_visible,
+             "Show or hide the object: a hidden object keeps its place and is skipped by every draw, its callback "
+             "included",
+             py::arg("flag"))
+        .def("visible", &object_t::visible, "Whether the object is drawn")
+        .def(
+            "set_uniform",
+            [](object_t& self, const std::string& name, const py::object& value) {
+                self.set_uniform_value(record_uniform_value(*self.get_shader_prog(), name, value));
+            },
+            "Give the object its own value of a uniform of its program (any value UniformVariable.set takes), "
+            "uploaded before each of its draws, after the scene's \"mvp\" and before its callback",
+            py::arg("name"), py::arg("value"));
 }
 
 }  // namespace tspy

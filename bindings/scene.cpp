@@ -54,7 +54,14 @@ void bind_scene(py::module_& m) {
             },
             "Set the model matrices of the scene's objects, in the order they were added, from an (N, 4, 4) float "
             "array of one matrix per object (m[i, row, col])",
-            py::arg("matrices"));
+            py::arg("matrices"))
+        .def(
+            "remove_object",
+            [](TS::scene_t& scene, const TS::object_t& object) {
+                drop_holder_edges(scene, object, scene.remove_object(object));
+            },
+            "Take every occurrence of the object out of the scene; the others keep their order",
+            py::arg("object"));
 }
 
 }  // namespace tspy

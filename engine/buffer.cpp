@@ -433,4 +433,95 @@ void buffer_t::record_layout(gl_state_t& gl) {
     *here.second = {revision_, stamp_of(context_here())};
 }
 
+const buffer_t::vertex_attrib_t& buffer_t::attribute_at(int location, const char* what) const {
+    std::string locations;
+    for (const auto& attrib : attribs) {
+        if (attrib.location == location) return attrib;
+        locations += (locations.empty() ? "" : ", ") + std::to_string(attrib.location);
+    }
+    throw std::invalid_argument(std::string(what) + ": the buffer has no attribute at location " +
+                                std::to_string(location) + "; its locations are " + locations);
+}
+
+void buffer_t::update(int location, const float* values, std::size_t count, std::size_t values_stride,
+                      std::size_t first) {
+    const char* const what = "update()";
+    require_own_context(owner.get(), "Buffer");
+    const vertex_attrib_t& attrib = attribute_at(location, what);
+    if (first > vertex_count || count > vertex_count - first)
+        throw std::invalid_argument(std::string(what) + ": " + std::to_string(count) + " rows from row " +
+                                    std::to_string(first) + " go past the buffer's " + std::to_string(vertex_count) +
+                                    " vertices");
+    if (count == 0) return;
+    require_gl();
+    if (location == 0) ++positions_revision_;
+    const auto record_bytes = static_cast<std::size_t>(stride);
+    const std::size_t value_bytes = static_cast<std::size_t>(attrib.components) * sizeof(float);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    struct unbind_guard {
+        ~unbind_guard() { glBindBuffer(GL_ARRAY_BUFFER, 0); }
+    } unbind_after;
+    if (record_bytes == value_bytes && values_stride == static_cast<std::size_t>(attrib.components)) {
+        // The attribute is the whole record: one copy, straight from the caller's memory.
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * record_bytes),
+                        static_cast<GLsizeiptr>(count * record_bytes), values);
+        return;
+    }
+    // Interleaved: the attribute's floats are written into each record where it
+    // lies, through a mapping of the rows that keeps what is not written, so the
+    // other attributes need no copy of their own anywhere.
+    const auto range = static_cast<GLsizeiptr>(count * record_bytes);
+    const auto start = static_cast<GLintptr>(first * record_bytes);
+    const auto write = [&](unsigned char* records) {
+        unsigned char* out = records + attrib.offset;
+        if (attrib.components == 3) {
+            // The layouts' one case, with the copy's size known: no call per row.
+            for (std::size_t i = 0; i < count; ++i, out += record_bytes)
+                std::memcpy(out, values + i * values_stride, 3 * sizeof(float));
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i, out += record_bytes)
+            std::memcpy(out, values + i * values_stride, value_bytes);
+    };
+    if (void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, start, range, GL_MAP_WRITE_BIT)) {
+        write(static_cast<unsigned char*>(mapped));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+        return;
+    }
+    // A driver that will not map: the rows are read, patched and written back.
+    std::unique_ptr<unsigned char[]> rows(new unsigned char[static_cast<std::size_t>(range)]);
+    glGetBufferSubData(GL_ARRAY_BUFFER, start, range, rows.get());
+    write(rows.get());
+    glBufferSubData(GL_ARRAY_BUFFER, start, range, rows.get());
+}
+
+void buffer_t::take_vertices(buffer_t& other) {
+    require_own_context(owner.get(), "Buffer");
+    require_own_context(other.owner.get(), "Buffer");
+    if (has_index_buffer && index_count > 0 && other.vertex_count < vertex_count) {
+        // Read through a target no vertex array holds: the element binding is the bound array's.
+        std::vector<unsigned int> indices(index_count);
+        glBindBuffer(GL_COPY_READ_BUFFER, ibo);
+        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(index_count * sizeof(unsigned int)),
+                           indices.data());
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        try {
+            check_indices(indices.data(), indices.size(), other.vertex_count);
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument("set_vertices(): the buffer's index list does not fit " +
+                                        std::to_string(other.vertex_count) + " vertices (" + error.what() +
+                                        "): give the buffer an index list that does first");
+        }
+    }
+    std::swap(vbo, other.vbo);
+    std::swap(vertex_count, other.vertex_count);
+    std::swap(attribs, other.attribs);
+    std::swap(stride, other.stride);
+    // Attributes of the caller's own were made for the old vertices: a draw
+    // would read past their end. They go with the old store (`other` releases them).
+    std::swap(extras, other.extras);
+    ++revision_;
+    ++positions_revision_;
+}
+
 }  // namespace TS

@@ -78,8 +78,27 @@ public:
     // the element buffer, or none.
     void record_layout(gl_state_t& gl);
 
+    // Writes `count` triples, `values_stride` floats apart, into rows `first` on
+    // of the attribute at `location`, in the vertex buffer as it is (no new GL
+    // buffer, nothing else rebuilt): the next draw of every object using the
+    // buffer sees them. Refuses (std::invalid_argument, nothing written) a
+    // location the layout lacks and rows at or past the vertex count.
+    void update(int location, const float* values, std::size_t count, std::size_t values_stride,
+                std::size_t first);
+    // Takes the vertex store, layout and vertex count of `other` (a buffer just
+    // built from the new vertices), which gets this one's to let go of. The index
+    // list stays; refuses (std::invalid_argument, nothing changed) a count that
+    // an index of it is not below. Attributes set with set_attribute go with the
+    // old store: they were made for the old vertices.
+    void take_vertices(buffer_t& other);
+
+    // Moves on with every change of the positions (update at location 0,
+    // take_vertices), for copies of what they span.
+    std::uint64_t positions_revision() const { return positions_revision_; }
+
     // Moves on with every change to what a draw reads of the buffer (its index
-    // list, its attributes of the caller's own), so copies of it know when they are stale.
+    // list, its vertex store and layout, its attributes of the caller's own), so
+    // copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
 
     // An attribute of the caller's own at `location`, `components` (1..4) floats per
@@ -120,6 +139,8 @@ private:
     // `data` holds the records already laid out; without it `write` fills the store.
     void create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write);
     void release() noexcept;
+    // The layout's attribute at `location`; refuses (std::invalid_argument naming `what`) one it lacks.
+    const vertex_attrib_t& attribute_at(int location, const char* what) const;
     // Makes a new element store current, filled by `upload` while it is bound.
     void replace_index_buffer(std::size_t count, const std::function<void()>& upload);
 
@@ -151,6 +172,7 @@ private:
     layout_stamp_t vao_layout;
     mutable std::vector<other_vertex_array_t> other_vertex_arrays;
     std::uint64_t revision_ = 1;
+    std::uint64_t positions_revision_ = 1;
 };
 
 }  // namespace TS

@@ -53,6 +53,8 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     own_primitives = typeid(object) != typeid(object_t);
     step = static_cast<std::uint8_t>(object.uniforms_step());
     identity_model = object.identity_model;
+    visible = object.visible_;
+    own_values = !object.uniform_values.empty();
     if (!identity_model) model_matrix = object.model_matrix;
 
     camera_of_drawing_scene = false;
@@ -91,17 +93,23 @@ void draw_record_t::upload_mvp(object_t& object, const scene_t* drawing_scene) c
 }
 
 bool draw_record_t::runs_callback() const noexcept {
-    return static_cast<object_t::uniforms_step_t>(step) == object_t::uniforms_step_t::callback;
+    return visible && static_cast<object_t::uniforms_step_t>(step) == object_t::uniforms_step_t::callback;
 }
 
 bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_state_t& gl) const {
+    if (!visible) return false;
     gl.fill_polygons();
     const auto uniforms_step = static_cast<object_t::uniforms_step_t>(step);
     if (uniforms_step == object_t::uniforms_step_t::callback) {
         // The callback may change anything, even the list this record lives in:
         // nothing of the record is read after it. The caller keeps the object.
         object.bind(gl);
+        if (own_values) object.upload_uniform_values();
         object.call_uniforms_callback();
+        if (!object.visible()) {
+            gl.forget();
+            return true;
+        }
         // The callback may have called GL itself, even on this vertex array (an index
         // list added, a buffer unbound): bind everything again, layout included. The
         // polygon mode stays the callback's choice for this draw.
@@ -114,6 +122,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
     gl.bind_vertex_array(vertex_array);
     gl.use_program(program);
     if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_mvp(object, drawing_scene);
+    if (own_values) object.upload_uniform_values();
     if (own_primitives)
         object.draw_primitives();
     else

@@ -8,9 +8,11 @@
 // stamp of the context it was copied in (vertex arrays are per context). A
 // program never changes once linked, so nothing of it is compared.
 //
-// Drawing from a record: polygon mode GL_FILL, the vertex array (with the
-// buffer's layout recorded in it) and the program bound, then the object's
-// uniforms step (object_t::uniforms_step_t), then the draw call:
+// Drawing from a record: nothing at all for a hidden object; otherwise polygon
+// mode GL_FILL, the vertex array (with the buffer's layout recorded in it) and
+// the program bound, then the object's uniforms step
+// (object_t::uniforms_step_t), with the object's own uniform values uploaded
+// after the scene's "mvp" and before a callback, then the draw call:
 // - none: nothing;
 // - scene_camera: the camera's model-view-projection matrix, times the model
 //   matrix unless that is the identity, into the program's "mvp" (when it has
@@ -19,7 +21,7 @@
 // - callback: the callback runs with the vertex buffer bound too; it may call GL
 //   itself, so the state is forgotten and everything bound again after it, and
 //   the draw reads the object and buffer as they are then (a callback may have
-//   changed them).
+//   changed them): an object the callback hid makes no draw call.
 // An object of a class of its own draws through its draw_primitives(); an
 // object_t's draw call comes from the record.
 
@@ -72,6 +74,8 @@ private:
     bool own_primitives = false;  // an object of a class of its own
     bool camera_of_drawing_scene = false;
     bool identity_model = true;
+    bool visible = true;
+    bool own_values = false;  // the object has uniform values of its own
     std::uint8_t step = 0;  // object_t::uniforms_step_t
     mvp_upload_t mvp = mvp_upload_t::none;
     glm::mat4 model_matrix{1.0f};  // read only when not the identity

@@ -1,6 +1,8 @@
 #include "engine/frame.h"
 
 #include <cstddef>
+#include <memory>
+#include <stdexcept>
 
 #include <GL/glew.h>
 
@@ -24,8 +26,12 @@ void frame_t::draw_with(gl_state_t& gl) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthFunc(GL_LEQUAL);
     if (depth_test_enabled) glEnable(GL_DEPTH_TEST);
-    // By index: a callback may add scenes to this frame while it draws (see scene_t::draw_with).
-    for (std::size_t i = 0; i < scenes.size(); ++i) scenes[i]->draw_with(gl);
+    // By index: a callback may add or remove scenes of this frame while it draws
+    // (see scene_t::draw_with), and the scene drawing is kept until it is done.
+    for (list_cursors_t::cursor_t cursor(cursors); cursor.at < scenes.size(); ++cursor.at) {
+        const std::shared_ptr<scene_t> scene = scenes[cursor.at];
+        scene->draw_with(gl);
+    }
     // Read again on purpose: a scene's callback may have changed the flag.
     if (depth_test_enabled) glDisable(GL_DEPTH_TEST);
 }
@@ -47,5 +53,11 @@ void frame_t::set_background_color(const glm::vec3& color) {
 }
 
 void frame_t::add_scene(const std::shared_ptr<scene_t>& scene) { scenes.push_back(scene); }
+
+std::size_t frame_t::remove_scene(const scene_t& scene) {
+    const auto taken = cursors.remove_all(scenes, &scene, [](std::size_t) {});
+    if (taken.empty()) throw std::invalid_argument("remove_scene(): the scene is not in the frame");
+    return taken.size();
+}
 
 }  // namespace TS

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <GL/glew.h>
 
@@ -13,6 +14,7 @@
 #include "engine/gl_state.h"
 #include "engine/scene.h"
 #include "engine/shader_prog.h"
+#include "engine/uniform_value.h"
 
 namespace TS {
 
@@ -124,6 +126,36 @@ void object_t::use_scene_camera(const std::weak_ptr<scene_t>& scene) {
 uniforms_callback_t object_t::get_uniforms_callback() const {
     if (step == uniforms_step_t::scene_camera) return scene_t::camera_callback(camera_scene_);
     return uniforms_callback;
+}
+
+void object_t::leave_scene_camera(const scene_t* scene) {
+    if (step != uniforms_step_t::scene_camera || camera_scene_.lock().get() != scene) return;
+    step = uniforms_step_t::none;
+    camera_scene_.reset();
+    ++revision_;
+}
+
+void object_t::set_visible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    ++revision_;
+}
+
+void object_t::set_uniform_value(uniform_value_t value) {
+    for (auto& held : uniform_values)
+        if (&held.variable() == &value.variable()) {
+            held = std::move(value);
+            ++revision_;
+            return;
+        }
+    uniform_values.push_back(std::move(value));
+    ++revision_;
+}
+
+std::size_t object_t::uniform_values_count() const { return uniform_values.size(); }
+
+void object_t::upload_uniform_values() const {
+    for (const auto& value : uniform_values) value.upload();
 }
 
 }  // namespace TS

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
 #include "engine/fwd.h"
 
 namespace TS {
+
+class uniform_value_t;
 
 // The unit the engine draws: a buffer, a program, a drawing style and an
 // optional uniforms callback run just before the draw call.
@@ -51,6 +55,9 @@ public:
     // The scene_camera step with `scene`'s camera (scene_t::add_object gives it
     // to an object whose step is none). The object does not keep the scene alive.
     void use_scene_camera(const std::weak_ptr<scene_t>& scene);
+    // Gives up the scene_camera step if `scene` gave it (the step becomes none),
+    // so that the next scene the object is added to gives it its own.
+    void leave_scene_camera(const scene_t* scene);
     const std::weak_ptr<scene_t>& camera_scene() const { return camera_scene_; }
     const std::shared_ptr<buffer_t>& get_buffer() const { return buffer; }
     const std::shared_ptr<shader_prog_t>& get_shader_prog() const { return shader_prog; }
@@ -63,8 +70,21 @@ public:
     const glm::mat4& get_model_matrix() const { return model_matrix; }
     bool model_is_identity() const { return identity_model; }
 
+    // A hidden object stays where it is in every list and is skipped by every
+    // draw: nothing of it runs, its callback included. Visible until set.
+    void set_visible(bool visible);
+    bool visible() const { return visible_; }
+
+    // The object's own value of a uniform of its program, uploaded before each
+    // of its draws (after the scene's "mvp", before its callback). Replaces the
+    // value it had for that uniform. The value is recorded from the uniform's
+    // own setter (uniform_value_t::record), so it needs no checks at draw time.
+    void set_uniform_value(uniform_value_t value);
+    std::size_t uniform_values_count() const;
+
     // Moves on with every change to what a draw reads of the object (drawing
-    // style, uniforms step, model matrix), so copies of it know when they are stale.
+    // style, uniforms step, model matrix, visibility, own uniform values), so
+    // copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
 
     // The object whose uniforms callback is running on this thread (the
@@ -94,6 +114,8 @@ private:
     uniforms_step_t step = uniforms_step_t::none;
     std::weak_ptr<scene_t> camera_scene_;
     std::uint64_t revision_ = 1;
+    bool visible_ = true;
+    std::vector<uniform_value_t> uniform_values;
 
     // The draw routine binds and runs the callback step through these.
     friend class draw_record_t;
@@ -102,6 +124,8 @@ private:
     // GL_FILL, all a callback expects to find bound.
     void bind(gl_state_t& gl);
     void call_uniforms_callback();
+    // Its own uniform values, into its program, which is in use.
+    void upload_uniform_values() const;
 };
 
 }  // namespace TS

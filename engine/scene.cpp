@@ -34,6 +34,11 @@ struct camera_step_callback {
     }
 };
 
+void add_groups(gl_group_summary_t& summary, const object_t& object) {
+    summary.add(object.get_buffer()->gl_group());
+    summary.add(object.get_shader_prog()->gl_group());
+}
+
 }  // namespace
 
 uniforms_callback_t scene_t::camera_callback(const std::weak_ptr<scene_t>& scene) {
@@ -51,10 +56,21 @@ scene_t::~scene_t() = default;
 void scene_t::add_object(const std::shared_ptr<object_t>& object) {
     objects.push_back(object);
     records.emplace_back();
-    object_groups.add(object->get_buffer()->gl_group());
-    object_groups.add(object->get_shader_prog()->gl_group());
+    ++list_revision;
+    add_groups(object_groups, *object);
     // A step already set (a callback, or another scene's camera) is never replaced.
     if (object->uniforms_step() == object_t::uniforms_step_t::none) object->use_scene_camera(weak_from_this());
+}
+
+std::size_t scene_t::remove_object(const object_t& object) {
+    const auto taken =
+        cursors.remove_all(objects, &object, [this](std::size_t i) { records.erase(records.begin() + static_cast<std::ptrdiff_t>(i)); });
+    if (taken.empty()) throw std::invalid_argument("remove_object(): the object is not in the scene");
+    ++list_revision;
+    object_groups = gl_group_summary_t();
+    for (const auto& kept : objects) add_groups(object_groups, *kept);
+    taken.front()->leave_scene_camera(this);
+    return taken.size();
 }
 
 void scene_t::draw() {
@@ -68,7 +84,9 @@ void scene_t::draw_with(gl_state_t& gl) {
     gl_context_stamp_t stamp = stamp_of(detail::draw_context);
     // By index: a callback may add objects to this scene while it draws, and the
     // lists may then move. Those added during the draw are drawn in it too.
-    for (std::size_t i = 0; i < objects.size(); ++i) {
+    // A callback may also take objects out: the cursor then moves with them.
+    for (list_cursors_t::cursor_t cursor(cursors); cursor.at < objects.size(); ++cursor.at) {
+        const std::size_t i = cursor.at;
         object_t& object = *objects[i];
         if (!records[i].current(object, stamp)) records[i].copy(object, this, gl);
         if (!records[i].runs_callback()) {
@@ -99,8 +117,7 @@ void scene_t::set_model_matrices(const glm::mat4* matrices, std::size_t count) {
 }
 
 const std::vector<std::pair<std::size_t, std::size_t>>& scene_t::repeated_objects() const {
-    // The list only grows, so its length tells whether the answer is stale.
-    if (repeats_counted != objects.size()) {
+    if (repeats_counted != list_revision) {
         repeats.clear();
         std::unordered_map<const object_t*, std::size_t> first_place;
         first_place.reserve(objects.size());
@@ -108,7 +125,7 @@ const std::vector<std::pair<std::size_t, std::size_t>>& scene_t::repeated_object
             const auto placed = first_place.emplace(objects[i].get(), i);
             if (!placed.second) repeats.emplace_back(placed.first->second, i);
         }
-        repeats_counted = objects.size();
+        repeats_counted = list_revision;
     }
     return repeats;
 }

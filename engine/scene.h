@@ -11,6 +11,7 @@
 #include "engine/context.h"
 #include "engine/draw_record.h"
 #include "engine/fwd.h"
+#include "engine/list_cursors.h"
 
 namespace TS {
 
@@ -27,6 +28,13 @@ public:
     scene_t& operator=(const scene_t&) = delete;
 
     void add_object(const std::shared_ptr<object_t>& object);
+    // Takes every occurrence of `object` out, the others keeping their order,
+    // and returns how many there were; refuses (std::invalid_argument, nothing
+    // changed) an object not in the scene. An object whose scene_camera step
+    // came from this scene gives it up (object_t::leave_scene_camera). During a
+    // draw of the scene the draw goes on with the entry after the one it was
+    // drawing (list_cursors_t).
+    std::size_t remove_object(const object_t& object);
     // A draw of its own, which leaves nothing bound.
     void draw();
     // The same inside a larger draw that tracks the state in `gl` (frame_t::draw).
@@ -59,8 +67,11 @@ private:
     std::vector<draw_record_t> records;
     std::shared_ptr<camera_t> camera;
     mutable std::vector<std::pair<std::size_t, std::size_t>> repeats;
-    mutable std::size_t repeats_counted = 0;
+    // The list's revision the repeats were counted at; moves on with every change of the list.
+    std::uint64_t list_revision = 1;
+    mutable std::uint64_t repeats_counted = 0;
     gl_group_summary_t object_groups;
+    list_cursors_t cursors;
 };
 
 }  // namespace TS

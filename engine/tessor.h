@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/fwd.h"
+#include "engine/list_cursors.h"
+#include "engine/picker.h"
 
 // Threads, and the state the engine keeps where.
 //
@@ -47,13 +50,26 @@ public:
     void resize(unsigned int width, unsigned int height);
     void redraw();
     void add_frame(const std::shared_ptr<frame_t>& frame);
+    // Takes every occurrence of `frame` out, as scene_t::remove_object does objects.
+    std::size_t remove_frame(const frame_t& frame);
     const std::vector<std::shared_ptr<frame_t>>& get_frames() const { return frames; }
+
+    // What lies at pixel (x, y), origin top left, of the picture drawn at the
+    // size of the last resize (engine/picker.h); false for nothing. Refuses
+    // (std::invalid_argument, nothing drawn) a pixel outside that picture, or
+    // any before the first resize.
+    bool pick(unsigned int x, unsigned int y, picker_t::hit_t& hit);
 
     // The build's version text ("No version defined" unless the build sets one).
     static const std::string& version();
 
 private:
     std::vector<std::shared_ptr<frame_t>> frames;
+    list_cursors_t cursors;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    bool sized = false;
+    picker_t picker;
 };
 
 }  // namespace TS

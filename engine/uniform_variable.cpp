@@ -8,10 +8,23 @@
 #include "engine/context.h"
 #include "engine/gl_loader.h"
 #include "engine/shader_program_exception.h"
+#include "engine/uniform_value.h"
 
 namespace TS {
 
 using uniform_variable_t = shader_prog_t::uniform_variable_t;
+using call_t = uniform_value_t::call_t;
+
+namespace {
+// Every upload of a setter, once its checks have passed: to GL, or into the
+// value being recorded (engine/uniform_value.h).
+void put(const uniform_variable_t& variable, call_t call, const void* data, std::size_t count) {
+    if (uniform_value_t::recording())
+        uniform_value_t::take(call, data, count);
+    else
+        uniform_value_t::issue(variable, call, data, count);
+}
+}  // namespace
 
 uniform_variable_t::uniform_variable_t(description_t description)
     : var_name(std::move(description.name)),
@@ -31,6 +44,8 @@ bool uniform_variable_t::check(bool type_matches) const {
     if (!var_enabled) return false;
     if (!type_matches) throw shader_program_exception_t("Bad uniform variable [" + var_name + "] type!");
     if (var_location < 0) throw shader_program_exception_t("Uniform [" + var_name + "] not present!");
+    // A value recorded for later touches no GL now.
+    if (uniform_value_t::recording()) return true;
     require_gl();
     require_own_context_in_draw(owner.get(), "UniformVariable");
     return true;
@@ -43,81 +58,81 @@ bool uniform_variable_t::check_int_type() const {
 }
 
 void uniform_variable_t::set(const glm::mat2& value) {
-    if (check_type(GL_FLOAT_MAT2)) glUniformMatrix2fv(var_location, 1, GL_FALSE, glm::value_ptr(value));
+    if (check_type(GL_FLOAT_MAT2)) put(*this, call_t::m2, glm::value_ptr(value), 1);
 }
 
 void uniform_variable_t::set(const glm::mat3& value) {
-    if (check_type(GL_FLOAT_MAT3)) glUniformMatrix3fv(var_location, 1, GL_FALSE, glm::value_ptr(value));
+    if (check_type(GL_FLOAT_MAT3)) put(*this, call_t::m3, glm::value_ptr(value), 1);
 }
 
 void uniform_variable_t::set(const glm::mat4& value) {
-    if (check_type(GL_FLOAT_MAT4)) glUniformMatrix4fv(var_location, 1, GL_FALSE, glm::value_ptr(value));
+    if (check_type(GL_FLOAT_MAT4)) put(*this, call_t::m4, glm::value_ptr(value), 1);
 }
 
 void uniform_variable_t::set(const glm::vec2& value) {
-    if (check_type(GL_FLOAT_VEC2)) glUniform2fv(var_location, 1, glm::value_ptr(value));
+    if (check_type(GL_FLOAT_VEC2)) put(*this, call_t::f2, glm::value_ptr(value), 1);
 }
 
 void uniform_variable_t::set(const glm::vec3& value) {
-    if (check_type(GL_FLOAT_VEC3)) glUniform3fv(var_location, 1, glm::value_ptr(value));
+    if (check_type(GL_FLOAT_VEC3)) put(*this, call_t::f3, glm::value_ptr(value), 1);
 }
 
 void uniform_variable_t::set(const glm::vec4& value) {
-    if (check_type(GL_FLOAT_VEC4)) glUniform4fv(var_location, 1, glm::value_ptr(value));
+    if (check_type(GL_FLOAT_VEC4)) put(*this, call_t::f4, glm::value_ptr(value), 1);
 }
 
 void uniform_variable_t::set(float value) {
-    if (check_type(GL_FLOAT)) glUniform1f(var_location, value);
+    if (check_type(GL_FLOAT)) put(*this, call_t::f1, &value, 1);
 }
 
 void uniform_variable_t::set(int value) {
-    if (check_int_type()) glUniform1i(var_location, value);
+    if (check_int_type()) put(*this, call_t::i1, &value, 1);
 }
 
 void uniform_variable_t::set(const int* values, std::size_t count) {
-    if (check_type(GL_INT)) glUniform1iv(var_location, static_cast<GLsizei>(count), values);
+    if (check_type(GL_INT)) put(*this, call_t::i1, values, count);
 }
 
 void uniform_variable_t::set(const unsigned int* values, std::size_t count) {
-    if (check_type(GL_UNSIGNED_INT)) glUniform1uiv(var_location, static_cast<GLsizei>(count), values);
+    if (check_type(GL_UNSIGNED_INT)) put(*this, call_t::ui1, values, count);
 }
 
 void uniform_variable_t::set(const float* values, std::size_t count) {
-    if (check_type(GL_FLOAT)) glUniform1fv(var_location, static_cast<GLsizei>(count), values);
+    if (check_type(GL_FLOAT)) put(*this, call_t::f1, values, count);
 }
 
 void uniform_variable_t::set(const glm::mat2* values, std::size_t count) {
     if (check_type(GL_FLOAT_MAT2))
-        glUniformMatrix2fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+        put(*this, call_t::m2, glm::value_ptr(*values), count);
 }
 
 void uniform_variable_t::set(const glm::mat3* values, std::size_t count) {
     if (check_type(GL_FLOAT_MAT3))
-        glUniformMatrix3fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+        put(*this, call_t::m3, glm::value_ptr(*values), count);
 }
 
 void uniform_variable_t::set(const glm::mat4* values, std::size_t count) {
     if (check_type(GL_FLOAT_MAT4))
-        glUniformMatrix4fv(var_location, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(*values));
+        put(*this, call_t::m4, glm::value_ptr(*values), count);
 }
 
 void uniform_variable_t::set(const glm::vec2* values, std::size_t count) {
-    if (check_type(GL_FLOAT_VEC2)) glUniform2fv(var_location, static_cast<GLsizei>(count), glm::value_ptr(*values));
+    if (check_type(GL_FLOAT_VEC2)) put(*this, call_t::f2, glm::value_ptr(*values), count);
 }
 
 void uniform_variable_t::set(const glm::vec4* values, std::size_t count) {
-    if (check_type(GL_FLOAT_VEC4)) glUniform4fv(var_location, static_cast<GLsizei>(count), glm::value_ptr(*values));
+    if (check_type(GL_FLOAT_VEC4)) put(*this, call_t::f4, glm::value_ptr(*values), count);
 }
 
 void uniform_variable_t::upload_block(const void* data, std::size_t bytes) {
     if (!var_enabled) return;
     // A plain variable has no buffer: uploading would write into buffer 0.
     if (var_buffer == 0) throw shader_program_exception_t("Uniform [" + var_name + "] is not a uniform block!");
-    require_gl();
-    require_own_context_in_draw(owner.get(), "UniformVariable");
-    glUniformBlockBinding(var_program, var_block_index, var_binding);
-    glBindBufferBase(GL_UNIFORM_BUFFER, var_block_index, var_buffer);
-    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), bytes ? data : nullptr, GL_DYNAMIC_DRAW);
+    if (!uniform_value_t::recording()) {
+        require_gl();
+        require_own_context_in_draw(owner.get(), "UniformVariable");
+    }
+    put(*this, call_t::block, data, bytes);
 }
 
 void uniform_variable_t::set(const std::vector<int>& values) {

@@ -210,6 +210,10 @@ def program_steps():
     )
 
 
+# The attribute locations of the layouts, and some no layout has.
+location_arg = mostly(lit(st.sampled_from([0, 3, 6])), lit(st.sampled_from([1, -1, 9, 2**31])), wrong_scalars)
+
+
 def buffer_steps():
     new_buffer = st.one_of(
         st.tuples(vec3_list, vec3_value).map(list),
@@ -224,6 +228,9 @@ def buffer_steps():
         new_buffer, new_buffer,
         st.tuples(index, indices_arg()).map(lambda t: ("call", "Buffer", t[0], "add_index_buffer", [t[1]], [])),
         st.tuples(index, methods).map(lambda t: ("call", "Buffer", t[0], t[1], [], [])),
+        st.tuples(index, location_arg, st.one_of(vertices_arg, vec3_list), mostly(lit(st.integers(0, 8)), int_arg))
+        .map(lambda t: ("call", "Buffer", t[0], "update", [t[1], t[2]], [("offset", t[3])])),
+        st.tuples(index, new_buffer).map(lambda t: ("call", "Buffer", t[0], "set_vertices", t[1][2], [])),
     )
 
 
@@ -264,6 +271,12 @@ def callback_spec(depth=2):
         st.tuples(st.just("model_self"), model_matrix_arg),
         st.tuples(st.just("move_scene"), index, model_matrices_arg()),
         st.tuples(st.just("add_self_to"), index),
+        st.tuples(st.just("remove_self_from"), index),
+        st.tuples(st.just("remove_object_from"), index, index),
+        st.tuples(st.just("remove_scene_from"), index, index),
+        st.tuples(st.just("remove_frame_from"), index, index),
+        st.tuples(st.just("hide"), index, st.booleans()),
+        st.tuples(st.just("pick"), index, st.integers(0, 70), st.integers(0, 70)),
         st.tuples(st.just("add_scene_to"), index, index),
         st.tuples(st.just("add_frame_to"), index, index),
         st.tuples(st.just("resize"), index, st.sampled_from([0, 1, 64, 2**31 - 1]), st.sampled_from([0, 1, 64])),
@@ -301,6 +314,10 @@ def object_steps():
             lambda t: ("callable", t[0], t[1])),
         st.tuples(index, model_matrix_arg).map(lambda t: ("call", "Object", t[0], "set_model_matrix", [t[1]], [])),
         index.map(lambda i: ("call", "Object", i, "model_matrix", [], [])),
+        st.tuples(index, bool_arg).map(lambda t: ("call", "Object", t[0], "set_visible", [t[1]], [])),
+        index.map(lambda i: ("call", "Object", i, "visible", [], [])),
+        *copies(st.tuples(index, uniform_name_arg, uniform_value)
+                .map(lambda t: ("call", "Object", t[0], "set_uniform", [t[1], t[2]], [])), 2),
     )
 
 
@@ -319,6 +336,13 @@ def graph_steps():
             lambda t: ("call", "Engine", t[0], "add_frame", [t[1]], [])),
         index.map(lambda i: ("call", "Scene", i, "draw", [], [])),
         index.map(lambda i: ("call", "Frame", i, "draw", [], [])),
+        st.tuples(index, mostly(ref("Object"), wrong_scalars)).map(
+            lambda t: ("call", "Scene", t[0], "remove_object", [t[1]], [])),
+        st.tuples(index, mostly(ref("Scene"), wrong_scalars)).map(
+            lambda t: ("call", "Frame", t[0], "remove_scene", [t[1]], [])),
+        st.tuples(index, mostly(ref("Frame"), wrong_scalars)).map(
+            lambda t: ("call", "Engine", t[0], "remove_frame", [t[1]], [])),
+        st.tuples(index, size_arg, size_arg).map(lambda t: ("call", "Engine", t[0], "pick", [t[1], t[2]], [])),
         st.tuples(index, mostly(ref("Camera"), wrong_scalars)).map(
             lambda t: ("call", "Scene", t[0], "set_camera", [t[1]], [])),
         index.map(lambda i: ("call", "Scene", i, "get_camera", [], [])),

@@ -392,6 +392,26 @@ class Worker:
         if tag == "add_self_to":
             scene = self.pick("Scene", recipe[1])
             return self.limited(lambda: scene.add_object(own) if scene is not None else None)
+        # Removal and hiding may refuse (the node is not held there): the
+        # refusal is a ValueError, which the step expects like any other.
+        if tag == "remove_self_from":
+            scene = self.pick("Scene", recipe[1])
+            return lambda program: scene.remove_object(own) if scene is not None else None
+        if tag == "remove_object_from":
+            scene, obj = self.pick("Scene", recipe[1]), self.pick("Object", recipe[2])
+            return lambda program: scene.remove_object(obj) if scene is not None and obj is not None else None
+        if tag == "remove_scene_from":
+            frame, scene = self.pick("Frame", recipe[1]), self.pick("Scene", recipe[2])
+            return lambda program: frame.remove_scene(scene) if frame is not None and scene is not None else None
+        if tag == "remove_frame_from":
+            engine, frame = self.pick("Engine", recipe[1]), self.pick("Frame", recipe[2])
+            return lambda program: engine.remove_frame(frame) if engine is not None and frame is not None else None
+        if tag == "hide":
+            obj, flag = self.pick("Object", recipe[1]), recipe[2]
+            return lambda program: obj.set_visible(flag) if obj is not None else None
+        if tag == "pick":
+            engine, x, y = self.pick("Engine", recipe[1]), recipe[2], recipe[3]
+            return lambda program: engine.pick(x, y) if engine is not None else None
         if tag == "add_scene_to":
             frame, scene = self.pick("Frame", recipe[1]), self.pick("Scene", recipe[2])
             return self.limited(lambda: frame.add_scene(scene) if frame is not None and scene is not None else None)

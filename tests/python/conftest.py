@@ -91,6 +91,17 @@ def gl(request, engine, gl_context):
         assert errors == [], f"GL errors left behind: {errors}"
 
 
+@pytest.fixture
+def no_automatic_collection():
+    """Only the test's own gc.collect() may collect, so 'alive before' is certain."""
+    import gc
+
+    gc.collect()
+    gc.disable()
+    yield
+    gc.enable()
+
+
 @pytest.fixture(scope="module")
 def display():
     """The name of an X display served by an Xvfb started for one test module.

@@ -301,9 +301,44 @@ def redraw_with_failing_callback(i):
     e.redraw()
 
 
+def changing_graph(i):
+    """A scene changed after it is built: own uniform values (a plain one and a
+    block), an object hidden and one taken out, vertices written in place and
+    given anew, a scene and a frame taken out, a pick, all interleaved with draws."""
+    e, f, s = tspy.Engine(), tspy.Frame(), tspy.Scene()
+    e.add_frame(f)
+    f.add_scene(s)
+    program = own_program(i)
+    b = tspy.Buffer(i.vertices, i.color)
+    b.add_index_buffer(i.indices)
+    o = tspy.Object(b, program)
+    o.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+    o.set_uniform("gain", 0.5)
+    o.set_uniform("Tint", [1.0, 1.0, 1.0, 1.0])
+    s.add_object(o)
+    s.add_object(o)
+    point = B.point(i.origin, i.color)
+    s.add_object(point)
+    e.resize(64, 64)
+    e.redraw()
+    e.pick(32, 32)
+    point.set_visible(False)
+    b.update(0, i.positions, offset=1)
+    b.set_vertices(i.vertices, i.vectors, i.color)
+    e.redraw()
+    s.remove_object(o)
+    e.redraw()
+    f.remove_scene(s)
+    e.remove_frame(f)
+    e.redraw()
+
+
 # Each cycle and the GL names it takes: (buffers, vertex arrays, shaders and programs).
 # A program built from two new shaders takes three names; one with the Tint block
 # also a buffer for the block.
+# changing_graph: its program and block, its buffer and index list, the point and
+# its default program, the buffer set_vertices builds to take the store of, and
+# the engine's pick program.
 CASES = [
     (vec3, (0, 0, 0)),
     (camera, (0, 0, 0)),
@@ -335,6 +370,7 @@ CASES = [
     (builtin("point_cloud"), (1, 1, 3)),
     (draws, (4, 2, 6)),
     (redraw_with_failing_callback, (1, 1, 3)),
+    (changing_graph, (5, 3, 9)),
 ]
 
 

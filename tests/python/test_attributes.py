@@ -162,3 +162,22 @@ def test_read_positions_gives_back_the_positions(gl, make):
     assert read.dtype == np.float32 and read.shape == (50, 3)
     assert np.array_equal(read, positions)
     assert tspy.Buffer([]).read_positions().shape == (0, 3)
+
+
+def test_new_vertices_drop_the_attributes_made_for_the_old_ones(gl, attribute_program):
+    """set_vertices gives the buffer a new vertex count: an attribute of the old
+    count would be read past its end, so it goes, and the shader sees the
+    constant (0, 0, 0, 1) there until one is set for the new vertices."""
+    buffer = quad_buffer(EXTRA, np.ones((8, 1), dtype=np.float32))
+    obj = tspy.Object(buffer, attribute_program)
+    obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+    engine, frame, scene = engine_frame_scene(obj)
+    engine.redraw()
+    buffer.set_vertices(np.concatenate([QUAD, QUAD]), V(0.2, 0.2, 0.2))
+    engine.redraw()
+    pixels = read_pixels(gl)
+    assert tuple(pixels[32, 10, :3]) == (51, 51, 51)
+    buffer.set_attribute(5, np.concatenate([EXTRA, EXTRA]))
+    buffer.set_attribute(1, np.ones((16, 1), dtype=np.float32))
+    engine.redraw()
+    assert tuple(read_pixels(gl)[32, 10, :3]) == (255, 102, 153)

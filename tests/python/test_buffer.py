@@ -191,7 +191,8 @@ def test_python_surface():
             "Add index buffer", "Is buffer contains index buffer", "Get number of vertivec in buffer",
             "Get number of indices in buffer"]
     own = [name for name in vars(tspy.Buffer) if not name.startswith("_")]
-    assert own == members + ["set_attribute", "read_positions"]  # the additions come after the defined members
+    # The defined members first, in their order; additions after them.
+    assert own == members + ["set_attribute", "read_positions", "update", "set_vertices"]
     for name, doc in zip(members, docs):
         assert getattr(tspy.Buffer, name).__doc__.rstrip().endswith(doc)
     assert "indices" in tspy.Buffer.add_index_buffer.__doc__

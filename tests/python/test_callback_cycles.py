@@ -16,15 +16,6 @@ from helpers import program_name
 from render_helpers import V, clip_space_program, engine_frame_scene
 
 
-@pytest.fixture
-def no_automatic_collection():
-    """Only the test's own gc.collect() may collect, so 'alive before' is certain."""
-    gc.collect()
-    gc.disable()
-    yield
-    gc.enable()
-
-
 def build_graph(GL, refers_to):
     """Engine -> frame -> scene -> object, whose callback refers to one of them.
     Returns a weak reference to that one and the GL names behind the object; every
