@@ -45,6 +45,8 @@ def account(inputs, cycle, cycles=CYCLES):
 
 
 def per_space(counts, cycles=CYCLES):
+    """Counts in the order of NAME_SPACES; spaces past the end of `counts` take none."""
+    counts = tuple(counts) + (0,) * (len(NAME_SPACES) - len(counts))
     return {space: count * cycles for space, count in zip(NAME_SPACES, counts)}
 
 
