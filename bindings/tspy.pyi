@@ -324,6 +324,10 @@ class Object:
         """
         Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's default callback applies before the camera's
         """
+    def set_texture(self, sampler_name: str, texture: typing.Any) -> None:
+        """
+        Bind a tessor.Texture to the program's sampler2D uniform `sampler_name` for every draw of the object (the engine picks the texture unit); several samplers may each have one
+        """
     @typing.overload
     def set_uniforms_callback(self, uniform_callback: typing.Callable[[ShaderProg], None] | None) -> None:
         """
