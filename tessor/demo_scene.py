@@ -12,10 +12,12 @@ a few pixels wide. One triangle has a program of its own whose uniforms a
 Python callback sets.
 
 Between the sphere and the box floats a mesh the project makes itself (the
-torus knot of tessor.demo_mesh, with its striped texture), saved as a GLB file
-and loaded back with tessor.load_mesh where trimesh is installed, built from
-the same arrays otherwise; it is lit by tessor.lit_program with a
-tessor.Texture. It stands clear of every point the demo's picture checks sample.
+torus knot of tessor.demo_mesh, with its striped texture), lit by
+tessor.lit_program with a tessor.Texture. `python -m tessor demo` saves it as
+a GLB file and loads it back with tessor.load_mesh (where trimesh is
+installed); the windows and widgets build it from the same arrays, since
+importing trimesh takes seconds. It stands clear of every point the demo's
+picture checks sample.
 """
 
 import math
@@ -232,13 +234,16 @@ def knot_matrix() -> np.ndarray:
     return matrix
 
 
-def load_knot() -> tspy.Object:
-    """The demo's knot as a lit, textured object: saved to a GLB file and loaded
-    back where trimesh and Pillow are installed, else made from the same arrays."""
+def load_knot(from_file: bool = False) -> tspy.Object:
+    """The demo's knot as a lit, textured object: with `from_file`, saved to a
+    GLB file and loaded back where trimesh and Pillow are installed; else (or
+    without them) made from the same arrays."""
     import tessor
     from tessor import demo_mesh
 
     try:
+        if not from_file:
+            raise ImportError("made from the arrays")
         import PIL  # noqa: F401
         import trimesh  # noqa: F401
     except ImportError:
@@ -276,11 +281,12 @@ class DemoScene:
 
     By default it adds a frame and a scene of its own to `engine`. Given a
     `frame` the engine already draws (and a `scene` already in that frame),
-    it fills those instead, as for `tessor.Offscreen`'s.
+    it fills those instead, as for `tessor.Offscreen`'s. With `mesh_file` the
+    knot goes through a mesh file (see the module's docstring).
     """
 
     def __init__(self, engine: tspy.Engine, frame: Optional[tspy.Frame] = None,
-                 scene: Optional[tspy.Scene] = None) -> None:
+                 scene: Optional[tspy.Scene] = None, mesh_file: bool = False) -> None:
         self.engine = engine
         self.frame = tspy.Frame() if frame is None else frame
         self.frame.set_background_color(V(*BACKGROUND))
@@ -329,7 +335,7 @@ class DemoScene:
         self.flag.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
         self.flag.set_uniforms_callback(self._set_flag_uniforms)
         self.scene.add_object(self.flag)
-        self.knot = load_knot()
+        self.knot = load_knot(from_file=mesh_file)
         self.scene.add_object(self.knot)
 
     def _set_flag_uniforms(self, program: tspy.ShaderProg) -> None:

@@ -102,6 +102,16 @@ def test_a_base_colour_texture_is_drawn_in_its_orientation(gl, tmp_path):
     assert np.abs(np.subtract(quarters, [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)])).max() <= 12
 
 
+def test_the_demo_knot_from_its_file_is_the_knot_from_its_arrays(gl):
+    from tessor.demo_scene import load_knot
+
+    from_file, from_arrays = load_knot(from_file=True), load_knot(from_file=False)
+    assert from_file.buffer().vertices_number() == from_arrays.buffer().vertices_number()
+    assert from_file.buffer().indices_number() == from_arrays.buffer().indices_number()
+    assert np.array_equal(from_file.buffer().read_positions(), from_arrays.buffer().read_positions())
+    assert np.array_equal(np.asarray(from_file.model_matrix()), np.asarray(from_arrays.model_matrix()))
+
+
 def test_a_scene_gives_one_object_per_node_with_its_world_transform(gl, tmp_path):
     scene = trimesh.Scene()
     first = trimesh.transformations.translation_matrix((2.0, 0.0, 0.0))
