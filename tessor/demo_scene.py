@@ -240,6 +240,7 @@ def load_knot(from_file: bool = False) -> tspy.Object:
     without them) made from the same arrays."""
     import tessor
     from tessor import demo_mesh
+    from tessor.lit import NORMAL_ARRAY_LOCATION, TEXCOORD_LOCATION
 
     try:
         if not from_file:
@@ -249,8 +250,8 @@ def load_knot(from_file: bool = False) -> tspy.Object:
     except ImportError:
         arrays = demo_mesh.knot_arrays(KNOT_RINGS, KNOT_SIDES)
         buffer = tspy.Buffer(arrays["positions"])
-        buffer.set_attribute(tessor.lit.NORMAL_ARRAY_LOCATION, arrays["normals"])
-        buffer.set_attribute(tessor.lit.TEXCOORD_LOCATION, arrays["uv"])
+        buffer.set_attribute(NORMAL_ARRAY_LOCATION, arrays["normals"])
+        buffer.set_attribute(TEXCOORD_LOCATION, arrays["uv"])
         buffer.add_index_buffer(arrays["faces"].reshape(-1))
         program = tessor.lit_program()
         knot = tspy.Object(buffer, program)

@@ -49,12 +49,15 @@ def test_demo_writes_demo_png_in_the_current_directory_by_default(tmp_path):
 
 def test_multisampling_smooths_the_edges(tmp_path):
     # Along the sphere's outline, pixels between the sphere and what is behind
-    # it: many more with samples than without.
+    # it: many more with samples than without. Counted right of the textured
+    # knot (the middle of the picture), whose texels and shading give many
+    # colours with or without samples.
     def blended_pixels(samples):
         output = tmp_path / f"demo{samples}.png"
         assert run_demo(str(output), "--size", "240x180", "--samples", samples).returncode == 0
         image = np.asarray(Image.open(output).convert("RGB")).astype(int)
-        values = {tuple(pixel) for pixel in image.reshape(-1, 3)}
+        right = image[:, int(0.56 * image.shape[1]):]
+        values = {tuple(pixel) for pixel in right.reshape(-1, 3)}
         return len(values)
 
     assert blended_pixels("4") > 1.5 * blended_pixels("0")
