@@ -11,10 +11,23 @@
 #include "engine/buffer.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
+#include "engine/texture.h"
 
 namespace py = pybind11;
 
 namespace tspy {
+
+namespace {
+// The Texture type is registered by tessor._native, which links the same
+// engine library; a value can only be one once that module is loaded.
+std::shared_ptr<TS::texture_t> texture_argument(const py::object& texture) {
+    const auto* registered = py::detail::get_type_info(typeid(TS::texture_t));
+    if (registered == nullptr || !py::isinstance(texture, py::handle(reinterpret_cast<PyObject*>(registered->type))))
+        throw py::type_error("set_texture() needs a tessor.Texture, not " +
+                             std::string(py::str(py::type::of(texture).attr("__name__"))));
+    return texture.cast<std::shared_ptr<TS::texture_t>>();
+}
+}  // namespace
 
 void bind_object(py::module_& m) {
     using TS::object_t;
@@ -66,7 +79,15 @@ void bind_object(py::module_& m) {
             },
             "Give the object its own value of a uniform of its program (any value UniformVariable.set takes), "
             "uploaded before each of its draws, after the scene's \"mvp\" and before its callback",
-            py::arg("name"), py::arg("value"));
+            py::arg("name"), py::arg("value"))
+        .def(
+            "set_texture",
+            [](object_t& self, const std::string& sampler_name, const py::object& texture) {
+                self.set_texture(sampler_name, texture_argument(texture));
+            },
+            "Bind a tessor.Texture to the program's sampler2D uniform `sampler_name` for every draw of the "
+            "object (the engine picks the texture unit); several samplers may each have one",
+            py::arg("sampler_name"), py::arg("texture"));
 }
 
 }  // namespace tspy

@@ -4,6 +4,7 @@ The python bindings for Tessor
 from __future__ import annotations
 import collections.abc
 import numpy
+import numpy.typing
 import typing
 import typing_extensions
 __all__: list[str] = ['Buffer', 'BuiltinObjects', 'Camera', 'Engine', 'Frame', 'Mat4', 'Object', 'Scene', 'Shader', 'ShaderProg', 'UserMouseCamera', 'Vec3']
@@ -73,17 +74,9 @@ class Engine:
         """
         Add frame to render window
         """
-    def pick(self, x: typing.SupportsInt | typing.SupportsIndex, y: typing.SupportsInt | typing.SupportsIndex) -> tuple[Object, Scene, Vec3] | None:
-        """
-        What is drawn at pixel (x, y) of the last size, (0, 0) at the top left: None, or (object, scene, point) with the world-space point on the object's surface
-        """
     def redraw(self) -> None:
         """
         Draw frame
-        """
-    def remove_frame(self, frame: Frame) -> None:
-        """
-        Take every occurrence of the frame out of the render window; the others keep their order
         """
     def resize(self, width: typing.SupportsInt | typing.SupportsIndex, height: typing.SupportsInt | typing.SupportsIndex) -> None:
         """
@@ -103,10 +96,6 @@ class Frame:
     def enable_depth_test(self, is_enable: bool) -> None:
         """
         Enable depth test for frame. Default: true
-        """
-    def remove_scene(self, scene: Scene) -> None:
-        """
-        Take every occurrence of the scene out of the frame; the others keep their order
         """
     def resize(self, width: typing.SupportsInt | typing.SupportsIndex, height: typing.SupportsInt | typing.SupportsIndex) -> None:
         """
@@ -130,10 +119,6 @@ class Scene:
     def get_camera(self) -> Camera:
         """
         Get scene camera
-        """
-    def remove_object(self, object: Object) -> None:
-        """
-        Take every occurrence of the object out of the scene; the others keep their order
         """
     def set_camera(self, camera: Camera) -> None:
         """
@@ -230,6 +215,14 @@ class Camera:
         """
         Rotate camera around axix for angle
         """
+    def set_orthographic(self, view_height: typing.SupportsFloat | typing.SupportsIndex, near: typing.SupportsFloat | typing.SupportsIndex, far: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        """
+        Use an orthographic lens: view height in world units, near and far clipping distances
+        """
+    def set_perspective(self, fov_y_degrees: typing.SupportsFloat | typing.SupportsIndex, near: typing.SupportsFloat | typing.SupportsIndex, far: typing.SupportsFloat | typing.SupportsIndex) -> None:
+        """
+        Use a perspective lens: vertical field of view in degrees, near and far clipping distances
+        """
     @typing.overload
     def up(self, up_vec: Vec3) -> None:
         """
@@ -311,6 +304,10 @@ class Object:
     @typing.overload
     def __init__(self, arg0: Buffer, arg1: ShaderProg) -> None:
         ...
+    def buffer(self) -> Buffer:
+        """
+        Get the object's vertex buffer
+        """
     def draw(self) -> None:
         """
         Draw object
@@ -327,9 +324,9 @@ class Object:
         """
         Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's default callback applies before the camera's
         """
-    def set_uniform(self, name: str, value: typing.Any) -> None:
+    def set_texture(self, sampler_name: str, texture: typing.Any) -> None:
         """
-        Give the object its own value of a uniform of its program (any value UniformVariable.set takes), uploaded before each of its draws, after the scene's "mvp" and before its callback
+        Bind a tessor.Texture to the program's sampler2D uniform `sampler_name` for every draw of the object (the engine picks the texture unit); several samplers may each have one
         """
     @typing.overload
     def set_uniforms_callback(self, uniform_callback: typing.Callable[[ShaderProg], None] | None) -> None:
@@ -341,13 +338,9 @@ class Object:
         """
         Get callback for uniform definition
         """
-    def set_visible(self, flag: bool) -> None:
+    def shader_prog(self) -> ShaderProg:
         """
-        Show or hide the object: a hidden object keeps its place and is skipped by every draw, its callback included
-        """
-    def visible(self) -> bool:
-        """
-        Whether the object is drawn
+        Get the object's shader program
         """
 class Shader:
     class ShaderType:
@@ -513,23 +506,17 @@ class Buffer:
         """
         Get number of indices in buffer
         """
-    def set_vertices(self, *args) -> None:
+    def read_positions(self) -> numpy.typing.NDArray[numpy.float32]:
         """
-        Give the buffer new vertices, as many as they are, in any form Buffer() takes; the index list stays
+        Read the vertex positions back from the GPU as an (N, 3) float32 array
+        """
+    def set_attribute(self, location: typing.SupportsInt | typing.SupportsIndex, array: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
+        """
+        Set a per-vertex attribute of your own at a location other than 0, 3 and 6 from an (N, k) float array, k = 1..4
         """
     def unbind(self) -> None:
         """
         Unbind buffer
-        """
-    @typing.overload
-    def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: collections.abc.Sequence[Vec3], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
-        """
-        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
-        """
-    @typing.overload
-    def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
-        """
-        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
         """
     def vertices_number(self) -> int:
         """

@@ -1,5 +1,7 @@
 #include "engine/draw_record.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -13,12 +15,37 @@
 #include "engine/object.h"
 #include "engine/scene.h"
 #include "engine/shader_prog.h"
+#include "engine/texture.h"
 #include "engine/uniform_variable.h"
 
 namespace TS {
 
 namespace {
 const std::string mvp_name = "mvp";
+// The object's textures on units 0..n-1, each unit given to its sampler, with
+// the program in use. Cheap enough to do on every draw; nothing for an object
+// without textures.
+void bind_textures(const object_t& object) {
+    const auto& slots = object.textures();
+    if (slots.empty()) return;
+    for (std::size_t unit = 0; unit < slots.size(); ++unit) {
+        const texture_t& texture = *slots[unit].texture;
+        require_own_context_in_draw(texture.gl_group().get(), "Texture");
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, texture.id());
+        glUniform1i(slots[unit].sampler_location, static_cast<GLint>(unit));
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// A draw leaves no texture bound on the first `count` units, as it leaves no buffer bound.
+void unbind_textures(std::size_t count) {
+    if (count == 0) return;
+    for (std::size_t unit = count; unit-- > 0;) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
 }  // namespace
 
 void upload_camera_mvp(camera_t& camera, const shader_prog_t& shader_prog, const object_t* object) {
@@ -104,10 +131,14 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         // The callback may change anything, even the list this record lives in:
         // nothing of the record is read after it. The caller keeps the object.
         object.bind(gl);
+        bind_textures(object);
+        // The callback may give the object fewer textures: unbind as many as were bound.
+        const std::size_t bound_before = object.textures().size();
         if (own_values) object.upload_uniform_values();
         object.call_uniforms_callback();
         if (!object.visible()) {
             gl.forget();
+            unbind_textures(std::max(bound_before, object.textures().size()));
             return true;
         }
         // The callback may have called GL itself, even on this vertex array (an index
@@ -116,17 +147,21 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         gl.forget();
         object.buffer->record_layout(gl);
         object.bind(gl);
+        bind_textures(object);
         object.draw_primitives();
+        unbind_textures(std::max(bound_before, object.textures().size()));
         return true;
     }
     gl.bind_vertex_array(vertex_array);
     gl.use_program(program);
+    bind_textures(object);
     if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_mvp(object, drawing_scene);
     if (own_values) object.upload_uniform_values();
     if (own_primitives)
         object.draw_primitives();
     else
         object_t::draw_call(mode, indexed, count);
+    unbind_textures(object.textures().size());
     return false;
 }
 

@@ -10,9 +10,11 @@
 //
 // Drawing from a record: nothing at all for a hidden object; otherwise polygon
 // mode GL_FILL, the vertex array (with the buffer's layout recorded in it) and
-// the program bound, then the object's uniforms step
-// (object_t::uniforms_step_t), with the object's own uniform values uploaded
-// after the scene's "mvp" and before a callback, then the draw call:
+// the program bound, the object's textures bound to units 0..n-1 and their
+// samplers set (read from the object: they are few, and binding them is
+// cheap), then the object's uniforms step (object_t::uniforms_step_t), with the
+// object's own uniform values uploaded after the scene's "mvp" and before a
+// callback, then the draw call:
 // - none: nothing;
 // - scene_camera: the camera's model-view-projection matrix, times the model
 //   matrix unless that is the identity, into the program's "mvp" (when it has
@@ -22,6 +24,7 @@
 //   itself, so the state is forgotten and everything bound again after it, and
 //   the draw reads the object and buffer as they are then (a callback may have
 //   changed them): an object the callback hid makes no draw call.
+// After the draw call the texture units it used are unbound again.
 // An object of a class of its own draws through its draw_primitives(); an
 // object_t's draw call comes from the record.
 

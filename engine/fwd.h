@@ -11,6 +11,7 @@ class frame_t;
 class scene_t;
 class object_t;
 class buffer_t;
+class texture_t;
 class shader_t;
 class shader_prog_t;
 class camera_t;

@@ -15,6 +15,8 @@
 #include "engine/scene.h"
 #include "engine/shader_prog.h"
 #include "engine/uniform_value.h"
+#include "engine/texture.h"
+#include "engine/uniform_variable.h"
 
 namespace TS {
 
@@ -120,6 +122,30 @@ void object_t::use_scene_camera(const std::weak_ptr<scene_t>& scene) {
     uniforms_callback = nullptr;
     step = uniforms_step_t::scene_camera;
     camera_scene_ = scene;
+    ++revision_;
+}
+
+void object_t::set_texture(const std::string& sampler_name, const std::shared_ptr<texture_t>& texture) {
+    if (!texture) throw std::invalid_argument("set_texture() needs a Texture, not None");
+    own(texture, "Texture");
+    const auto uniform = shader_prog->uniform_variable(sampler_name);
+    if (!uniform || uniform->location() < 0)
+        throw std::invalid_argument("set_texture(): the object's program has no active uniform named '" +
+                                    sampler_name + "'");
+    if (uniform->type() != GL_SAMPLER_2D)
+        throw std::invalid_argument("set_texture(): the uniform '" + sampler_name +
+                                    "' is not a sampler2D, so it cannot take a texture");
+    for (auto& slot : textures_) {
+        if (slot.sampler_location == uniform->location()) {
+            slot.texture = texture;
+            ++revision_;
+            return;
+        }
+    }
+    if (textures_.size() >= max_textures)
+        throw std::invalid_argument("set_texture(): an object takes at most " + std::to_string(max_textures) +
+                                    " textures, and '" + sampler_name + "' would be one more");
+    textures_.push_back({uniform->location(), texture});
     ++revision_;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -82,9 +83,27 @@ public:
     void set_uniform_value(uniform_value_t value);
     std::size_t uniform_values_count() const;
 
+    // A texture the draw binds to a texture unit, and the location of the
+    // sampler uniform given that unit.
+    struct texture_slot_t {
+        int sampler_location = -1;
+        std::shared_ptr<texture_t> texture;
+    };
+    // Binds `texture` for every draw to the program's sampler2D uniform
+    // `sampler_name`, replacing a texture given to that sampler before. Units
+    // go 0, 1, ... in the order the samplers were first given a texture.
+    // Refuses (std::invalid_argument, nothing changed) a name the program has
+    // no active uniform by, a uniform that is not a sampler2D, and more
+    // textures than max_textures; a texture of another share group with the
+    // "created in another OpenGL context" error.
+    void set_texture(const std::string& sampler_name, const std::shared_ptr<texture_t>& texture);
+    const std::vector<texture_slot_t>& textures() const { return textures_; }
+    // The texture units every context of the engine's GL version has for one program.
+    static constexpr std::size_t max_textures = 16;
+
     // Moves on with every change to what a draw reads of the object (drawing
-    // style, uniforms step, model matrix, visibility, own uniform values), so
-    // copies of it know when they are stale.
+    // style, uniforms step, model matrix, visibility, own uniform values,
+    // textures), so copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
 
     // The object whose uniforms callback is running on this thread (the
@@ -116,6 +135,7 @@ private:
     std::uint64_t revision_ = 1;
     bool visible_ = true;
     std::vector<uniform_value_t> uniform_values;
+    std::vector<texture_slot_t> textures_;
 
     // The draw routine binds and runs the callback step through these.
     friend class draw_record_t;

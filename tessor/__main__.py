@@ -41,7 +41,7 @@ def demo(output: str, size: Tuple[int, int], samples: int) -> None:
     from tessor.offscreen import Offscreen
 
     with Offscreen(size[0], size[1], samples=samples) as renderer:
-        scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)
+        scene = DemoScene(renderer.engine, renderer.frame, renderer.scene, mesh_file=True)
         renderer.save(output)
         del scene
 

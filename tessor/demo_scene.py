@@ -10,10 +10,22 @@ geometry shader that turns each point into a small lit disc, drawn as an
 octagon so that multisampling smooths its edge too, and each line into a band
 a few pixels wide. One triangle has a program of its own whose uniforms a
 Python callback sets.
+
+Between the sphere and the box floats a mesh the project makes itself (the
+torus knot of tessor.demo_mesh, with its striped texture), lit by
+tessor.lit_program with a tessor.Texture. `python -m tessor demo` saves it as
+a GLB file and loads it back with tessor.load_mesh (where trimesh is
+installed); the windows and widgets build it from the same arrays, since
+importing trimesh takes seconds. It stands clear of every point the demo's
+picture checks sample.
 """
 
 import math
+import os
+import tempfile
 from typing import List, Optional, Sequence, Tuple
+
+import numpy as np
 
 import tspy
 
@@ -208,6 +220,53 @@ LINE_HEIGHT = 0.05
 POINTS_COLOR = (0.4, 1.0, 0.5)
 POINTS = [(0.3 * i - 2.25, 1.6, 2.5) for i in range(16)]
 FLAG = [(-0.5, 0.9, 2.6), (0.5, 0.9, 2.6), (0.0, 1.7, 2.6)]
+# The knot: coarser than the benchmark's (it is small in the picture), scaled
+# from its 2.6 units across to under one, between the sphere and the box.
+KNOT_RINGS, KNOT_SIDES = 240, 24
+KNOT_CENTER = (0.0, -0.1, 1.2)
+KNOT_SCALE = 0.3
+
+
+def knot_matrix() -> np.ndarray:
+    """The knot's model matrix: scaled about its centre, then moved to KNOT_CENTER."""
+    matrix = np.diag([KNOT_SCALE, KNOT_SCALE, KNOT_SCALE, 1.0]).astype(np.float32)
+    matrix[:3, 3] = KNOT_CENTER
+    return matrix
+
+
+def load_knot(from_file: bool = False) -> tspy.Object:
+    """The demo's knot as a lit, textured object: with `from_file`, saved to a
+    GLB file and loaded back where trimesh and Pillow are installed; else (or
+    without them) made from the same arrays."""
+    import tessor
+    from tessor import demo_mesh
+    from tessor.lit import NORMAL_ARRAY_LOCATION, TEXCOORD_LOCATION
+
+    try:
+        if not from_file:
+            raise ImportError("made from the arrays")
+        import PIL  # noqa: F401
+        import trimesh  # noqa: F401
+    except ImportError:
+        arrays = demo_mesh.knot_arrays(KNOT_RINGS, KNOT_SIDES)
+        buffer = tspy.Buffer(arrays["positions"])
+        buffer.set_attribute(NORMAL_ARRAY_LOCATION, arrays["normals"])
+        buffer.set_attribute(TEXCOORD_LOCATION, arrays["uv"])
+        buffer.add_index_buffer(arrays["faces"].reshape(-1))
+        program = tessor.lit_program()
+        knot = tspy.Object(buffer, program)
+        knot.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+        knot.set_texture("base_texture", tessor.Texture(demo_mesh.stripes()))
+        tessor.set_uniforms(program, color_source=0, use_texture=1)
+    else:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "knot.glb")
+            demo_mesh.save_knot(path, KNOT_RINGS, KNOT_SIDES)
+            knot = tessor.load_mesh(path)[0]
+    matrix = knot_matrix()
+    knot.set_model_matrix(matrix)
+    tessor.set_uniforms(knot.shader_prog(), model=matrix)
+    return knot
 
 
 def _uniform(program: tspy.ShaderProg, name: str) -> tspy.ShaderProg.UniformVariable:
@@ -223,11 +282,12 @@ class DemoScene:
 
     By default it adds a frame and a scene of its own to `engine`. Given a
     `frame` the engine already draws (and a `scene` already in that frame),
-    it fills those instead, as for `tessor.Offscreen`'s.
+    it fills those instead, as for `tessor.Offscreen`'s. With `mesh_file` the
+    knot goes through a mesh file (see the module's docstring).
     """
 
     def __init__(self, engine: tspy.Engine, frame: Optional[tspy.Frame] = None,
-                 scene: Optional[tspy.Scene] = None) -> None:
+                 scene: Optional[tspy.Scene] = None, mesh_file: bool = False) -> None:
         self.engine = engine
         self.frame = tspy.Frame() if frame is None else frame
         self.frame.set_background_color(V(*BACKGROUND))
@@ -276,6 +336,8 @@ class DemoScene:
         self.flag.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
         self.flag.set_uniforms_callback(self._set_flag_uniforms)
         self.scene.add_object(self.flag)
+        self.knot = load_knot(from_file=mesh_file)
+        self.scene.add_object(self.knot)
 
     def _set_flag_uniforms(self, program: tspy.ShaderProg) -> None:
         _uniform(program, "mvp").set(self.camera.model_view_projection_matrix())

@@ -7,12 +7,14 @@ computes them where the file has none) at location 7, triangles as the index
 list, each array copied once into a GL buffer of its own. Colour comes from
 the file's per-vertex colours where it has them (RGBA at location 2), else
 from the material's base colour (the program's `base_color`); where the mesh
-has texture coordinates they go to location 1. A glTF scene gives one
+has texture coordinates they go to location 1, and the material's base-colour
+texture (glTF's baseColorTexture, or the image of an OBJ material) becomes a
+`tessor.Texture` on the program's `base_texture`. A glTF scene gives one
 object per mesh node, with the node's world transform as its model matrix.
 """
 
 import os
-from typing import Any, List, Tuple, Union
+from typing import Any, List, Optional, Tuple, Union
 
 import numpy as np
 
@@ -46,6 +48,19 @@ def _rgb(color: Any) -> Tuple[float, float, float]:
     return (float(c[0]), float(c[1]), float(c[2])) if len(c) >= 3 else DEFAULT_COLOR
 
 
+def _material_image(material: Any) -> Optional[np.ndarray]:
+    """The material's base-colour image as (H, W, 4) uint8, first row the top, or None."""
+    for attribute in ("baseColorTexture", "image"):
+        image = getattr(material, attribute, None)
+        if image is not None:
+            if hasattr(image, "convert"):  # a PIL image, as trimesh keeps them
+                image = image.convert("RGBA")
+            pixels = np.asarray(image)
+            if pixels.dtype == np.uint8 and pixels.ndim in (2, 3) and pixels.size > 0:
+                return np.ascontiguousarray(pixels)
+    return None
+
+
 def _material_color(material: Any) -> Tuple[float, float, float]:
     for attribute in ("baseColorFactor", "main_color", "diffuse"):
         value = getattr(material, attribute, None)
@@ -77,10 +92,15 @@ def _object(mesh: Any, transform: np.ndarray, programs: _Programs) -> tspy.Objec
     color = DEFAULT_COLOR
     rgba = None
     uv = None
+    image = None
     if kind == "texture":
         color = _material_color(getattr(visual, "material", None))
         if visual.uv is not None and len(visual.uv) == len(positions):
             uv = np.ascontiguousarray(visual.uv, dtype=np.float32)
+            image = _material_image(getattr(visual, "material", None))
+            if image is not None and getattr(visual.material, "baseColorFactor", None) is None:
+                # The texture alone gives the colour: trimesh's stand-in grey would darken it.
+                color = (1.0, 1.0, 1.0)
     elif kind in ("vertex", "face"):
         rgba = np.ascontiguousarray(visual.vertex_colors, dtype=np.float32) / 255.0
 
@@ -100,6 +120,11 @@ def _object(mesh: Any, transform: np.ndarray, programs: _Programs) -> tspy.Objec
         buffer.set_attribute(TEXCOORD_LOCATION, uv)
     obj = tspy.Object(buffer, program)
     obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+    if image is not None:
+        from tessor._native import Texture
+
+        obj.set_texture("base_texture", Texture(image))
+        set_uniforms(program, use_texture=1)
     matrix = np.ascontiguousarray(transform, dtype=np.float32)
     obj.set_model_matrix(matrix)
     set_uniforms(program, model=matrix)

@@ -1,6 +1,96 @@
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+
+#include "engine/texture.h"
 
 // The compiled part of the tessor package. It links the same engine library as
 // tspy, so the engine's state is shared with it, and classes registered here
-// and in tspy are known to both through pybind11's registry.
-PYBIND11_MODULE(_native, m) { m.doc() = "Compiled parts of the tessor package, on the engine that tspy uses"; }
+// and in tspy are known to both through pybind11's registry: tspy's
+// Object.set_texture takes the Texture registered here.
+
+namespace py = pybind11;
+
+namespace {
+
+using TS::texture_t;
+
+texture_t::filter_t filter_named(const std::string& name) {
+    if (name == "linear") return texture_t::filter_t::linear;
+    if (name == "nearest") return texture_t::filter_t::nearest;
+    throw py::value_error("Texture(): filter must be 'linear' or 'nearest', got '" + name + "'");
+}
+
+texture_t::wrap_t wrap_named(const std::string& name) {
+    if (name == "repeat") return texture_t::wrap_t::repeat;
+    if (name == "clamp") return texture_t::wrap_t::clamp;
+    if (name == "mirror") return texture_t::wrap_t::mirror;
+    throw py::value_error("Texture(): wrap must be 'repeat', 'clamp' or 'mirror', got '" + name + "'");
+}
+
+std::string shape_text(const py::array& image) {
+    std::string text = "(";
+    for (py::ssize_t axis = 0; axis < image.ndim(); ++axis) {
+        if (axis > 0) text += ", ";
+        text += std::to_string(image.shape(axis));
+    }
+    return text + (image.ndim() == 1 ? ",)" : ")");
+}
+
+int dimension(py::ssize_t size) { return static_cast<int>(std::min<py::ssize_t>(size, INT_MAX)); }
+
+template <typename Item>
+std::shared_ptr<texture_t> upload(const py::array& image, texture_t::item_t item, const texture_t::options_t& options) {
+    // Rows one after the other with no gaps, in the machine's byte order: a copy only where the array is not.
+    const auto items = py::array_t<Item, py::array::c_style>::ensure(image);
+    if (!items) throw py::error_already_set();
+    const int height = dimension(image.shape(0));
+    const int width = dimension(image.shape(1));
+    const int channels = image.ndim() == 3 ? dimension(image.shape(2)) : 1;
+    texture_t::check(width, height, channels, item, options);
+    return std::make_shared<texture_t>(items.data(), width, height, channels, item, options);
+}
+
+std::shared_ptr<texture_t> make_texture(const py::object& source, const std::string& filter, const std::string& wrap,
+                                        bool mipmaps, bool srgb) {
+    if (!py::isinstance<py::array>(source))
+        throw py::type_error("Texture() needs a numpy array of uint8 or float32, not " +
+                             std::string(py::str(py::type::of(source).attr("__name__"))));
+    const auto image = py::reinterpret_borrow<py::array>(source);
+    texture_t::options_t options;
+    options.filter = filter_named(filter);
+    options.wrap = wrap_named(wrap);
+    options.mipmaps = mipmaps;
+    options.srgb = srgb;
+    if (image.ndim() != 2 && image.ndim() != 3)
+        throw py::value_error("Texture(): the image must have shape (H, W) or (H, W, C) with C = 1..4, got " +
+                              shape_text(image));
+    const py::dtype dtype = image.dtype();
+    const char kind = dtype.kind();
+    if (kind == 'u' && dtype.itemsize() == 1) return upload<std::uint8_t>(image, texture_t::item_t::u8, options);
+    if (kind == 'f' && dtype.itemsize() == 4) return upload<float>(image, texture_t::item_t::f32, options);
+    throw py::type_error("Texture(): the image must be uint8 or float32, got " + std::string(py::str(dtype)));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_native, m) {
+    m.doc() = "Compiled parts of the tessor package, on the engine that tspy uses";
+    py::class_<texture_t, std::shared_ptr<texture_t>>(
+        m, "Texture",
+        "A 2D texture in the current OpenGL context, uploaded once from an (H, W) or (H, W, C) uint8 or "
+        "float32 array (C = 1..4: grey, grey and alpha, RGB, RGBA). The first row is the top of the image, "
+        "as in read_pixels: it lands at texture coordinate v = 1, the last row at v = 0. Give it to an "
+        "object's sampler2D uniform with Object.set_texture.")
+        .def(py::init(&make_texture), py::arg("image"), py::kw_only(), py::arg("filter") = "linear",
+             py::arg("wrap") = "repeat", py::arg("mipmaps").noconvert() = true, py::arg("srgb").noconvert() = false)
+        .def_property_readonly("width", &texture_t::width, "Texels across")
+        .def_property_readonly("height", &texture_t::height, "Texels down")
+        .def_property_readonly("channels", &texture_t::channels, "Channels per texel, 1..4");
+    m.attr("__all__") = py::make_tuple("Texture");
+}

@@ -21,9 +21,12 @@ GL_COPY_READ_BUFFER = 0x8F36
 GL_COPY_READ_BUFFER_BINDING = 0x8F36
 GL_VERTEX_ARRAY_BINDING = 0x85B5
 
-# The three name spaces the engine takes names from; shaders and programs share one.
-BUFFERS, VERTEX_ARRAYS, SHADERS_AND_PROGRAMS = "buffers", "vertex arrays", "shaders and programs"
-NAME_SPACES = (BUFFERS, VERTEX_ARRAYS, SHADERS_AND_PROGRAMS)
+GL_TEXTURE_2D = 0x0DE1
+GL_TEXTURE_BINDING_2D = 0x8069
+
+# The name spaces the engine takes names from; shaders and programs share one.
+BUFFERS, VERTEX_ARRAYS, SHADERS_AND_PROGRAMS, TEXTURES = "buffers", "vertex arrays", "shaders and programs", "textures"
+NAME_SPACES = (BUFFERS, VERTEX_ARRAYS, SHADERS_AND_PROGRAMS, TEXTURES)
 
 
 def _load_gl():
@@ -45,6 +48,10 @@ def _load_gl():
         "glDeleteShader": (None, [uint]),
         "glIsShader": (boolean, [uint]),
         "glIsProgram": (boolean, [uint]),
+        "glGenTextures": (None, [ctypes.c_int, ctypes.POINTER(uint)]),
+        "glDeleteTextures": (None, [ctypes.c_int, ctypes.POINTER(uint)]),
+        "glBindTexture": (None, [enum, uint]),
+        "glIsTexture": (boolean, [uint]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(gl, name)
@@ -88,7 +95,10 @@ def _newest_names(gl):
     vertex_array = name.value
     shader = gl.glCreateShader(GL_VERTEX_SHADER)
     gl.glDeleteShader(shader)
-    return {BUFFERS: buffer, VERTEX_ARRAYS: vertex_array, SHADERS_AND_PROGRAMS: shader}
+    gl.glGenTextures(1, ctypes.byref(name))
+    gl.glDeleteTextures(1, ctypes.byref(name))
+    texture = name.value
+    return {BUFFERS: buffer, VERTEX_ARRAYS: vertex_array, SHADERS_AND_PROGRAMS: shader, TEXTURES: texture}
 
 
 def _live(gl, space, names):
@@ -103,6 +113,11 @@ def _live(gl, space, names):
 
         def bind(name):
             gl.glBindBuffer(GL_COPY_READ_BUFFER, name)
+    elif space == TEXTURES:
+        is_object, saved = gl.glIsTexture, _binding(gl, GL_TEXTURE_BINDING_2D)
+
+        def bind(name):
+            gl.glBindTexture(GL_TEXTURE_2D, name)
     else:
         is_object, saved = gl.glIsVertexArray, _binding(gl, GL_VERTEX_ARRAY_BINDING)
         bind = gl.glBindVertexArray

@@ -45,6 +45,8 @@ def account(inputs, cycle, cycles=CYCLES):
 
 
 def per_space(counts, cycles=CYCLES):
+    """Counts in the order of NAME_SPACES; spaces past the end of `counts` take none."""
+    counts = tuple(counts) + (0,) * (len(NAME_SPACES) - len(counts))
     return {space: count * cycles for space, count in zip(NAME_SPACES, counts)}
 
 
@@ -73,7 +75,8 @@ def test_accounts_see_objects_kept_past_their_cycle(inputs):
     assert created == per_space((2, 1, 3))
     # Every name of the kept objects after the two warm-up ones: the vertex and
     # the block buffers, the vertex arrays, the shaders with their programs.
-    assert {space: len(names) for space, names in live.items()} == per_space((2, 1, 3))
+    assert {space: len(names) for space, names in live.items()} == {
+        space: count for space, count in per_space((2, 1, 3)).items() if count}
     # Object wrappers take part in garbage collection, so the collector counts them too.
     assert changes == {"classes": {"Object": CYCLES}, "objects by type": {"Object": CYCLES},
                        "watched": {"upload_uniforms": CYCLES}}

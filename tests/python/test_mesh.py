@@ -75,6 +75,43 @@ def test_a_material_base_colour_and_texture_coordinates(gl, tmp_path):
     assert centre_colour(gl, tessor.load_mesh(path)) == rgb8(np.array([40, 200, 90]) / 255)
 
 
+def test_a_base_colour_texture_is_drawn_in_its_orientation(gl, tmp_path):
+    from PIL import Image
+
+    # A 6 x 6 square facing a camera on +z, texture coordinates spanning it: the
+    # middles of its quarters sample the middles of the four texels.
+    corners = np.array([(-3, -3, 0), (3, -3, 0), (3, 3, 0), (-3, 3, 0)], dtype=np.float64)
+    texels = np.array([[[255, 0, 0], [0, 255, 0]], [[0, 0, 255], [255, 255, 255]]], dtype=np.uint8)
+    material = trimesh.visual.material.PBRMaterial(baseColorTexture=Image.fromarray(texels))
+    square = trimesh.Trimesh(corners, [(0, 1, 2), (0, 2, 3)], process=False)
+    square.visual = trimesh.visual.TextureVisuals(uv=(corners[:, :2] + 3) / 6, material=material)
+    path = tmp_path / "textured.glb"
+    square.export(str(path))
+
+    objects = tessor.load_mesh(path)
+    show_base_colour(objects[0])
+    engine, frame, scene = engine_frame_scene(*objects)
+    scene.set_camera(tspy.Camera(V(0, 0, 5), V(0, 0, 0), V(0, 1, 0)))
+    engine.resize(64, 64)
+    engine.redraw()
+    pixels = read_pixels(gl)
+    # 1.5 units off the middle at distance 5 lands 14.8 pixels off it; rows count from the bottom.
+    quarters = [tuple(int(c) for c in pixels[row, column, :3]) for row, column in
+                ((47, 17), (47, 47), (17, 17), (17, 47))]
+    # load_mesh filters linearly: pixel centres a little off the texel centres blend in a little of the next.
+    assert np.abs(np.subtract(quarters, [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)])).max() <= 12
+
+
+def test_the_demo_knot_from_its_file_is_the_knot_from_its_arrays(gl):
+    from tessor.demo_scene import load_knot
+
+    from_file, from_arrays = load_knot(from_file=True), load_knot(from_file=False)
+    assert from_file.buffer().vertices_number() == from_arrays.buffer().vertices_number()
+    assert from_file.buffer().indices_number() == from_arrays.buffer().indices_number()
+    assert np.array_equal(from_file.buffer().read_positions(), from_arrays.buffer().read_positions())
+    assert np.array_equal(np.asarray(from_file.model_matrix()), np.asarray(from_arrays.model_matrix()))
+
+
 def test_a_scene_gives_one_object_per_node_with_its_world_transform(gl, tmp_path):
     scene = trimesh.Scene()
     first = trimesh.transformations.translation_matrix((2.0, 0.0, 0.0))

@@ -1,0 +1,17 @@
+"""Compiled parts of the tessor package, on the engine that tspy uses."""
+
+import numpy as np
+import numpy.typing as npt
+
+class Texture:
+    """A 2D texture in the current OpenGL context, uploaded once from an (H, W)
+    or (H, W, C) uint8 or float32 array; the first row is the top of the image."""
+
+    def __init__(self, image: npt.NDArray[np.uint8] | npt.NDArray[np.float32], *, filter: str = "linear",
+                 wrap: str = "repeat", mipmaps: bool = True, srgb: bool = False) -> None: ...
+    @property
+    def width(self) -> int: ...
+    @property
+    def height(self) -> int: ...
+    @property
+    def channels(self) -> int: ...
