@@ -74,9 +74,17 @@ class Engine:
         """
         Add frame to render window
         """
+    def pick(self, x: typing.SupportsInt | typing.SupportsIndex, y: typing.SupportsInt | typing.SupportsIndex) -> tuple[Object, Scene, Vec3] | None:
+        """
+        What is drawn at pixel (x, y) of the last size, (0, 0) at the top left: None, or (object, scene, point) with the world-space point on the object's surface
+        """
     def redraw(self) -> None:
         """
         Draw frame
+        """
+    def remove_frame(self, frame: Frame) -> None:
+        """
+        Take every occurrence of the frame out of the render window; the others keep their order
         """
     def resize(self, width: typing.SupportsInt | typing.SupportsIndex, height: typing.SupportsInt | typing.SupportsIndex) -> None:
         """
@@ -96,6 +104,10 @@ class Frame:
     def enable_depth_test(self, is_enable: bool) -> None:
         """
         Enable depth test for frame. Default: true
+        """
+    def remove_scene(self, scene: Scene) -> None:
+        """
+        Take every occurrence of the scene out of the frame; the others keep their order
         """
     def resize(self, width: typing.SupportsInt | typing.SupportsIndex, height: typing.SupportsInt | typing.SupportsIndex) -> None:
         """
@@ -119,6 +131,10 @@ class Scene:
     def get_camera(self) -> Camera:
         """
         Get scene camera
+        """
+    def remove_object(self, object: Object) -> None:
+        """
+        Take every occurrence of the object out of the scene; the others keep their order
         """
     def set_camera(self, camera: Camera) -> None:
         """
@@ -328,6 +344,10 @@ class Object:
         """
         Bind a tessor.Texture to the program's sampler2D uniform `sampler_name` for every draw of the object (the engine picks the texture unit); several samplers may each have one
         """
+    def set_uniform(self, name: str, value: typing.Any) -> None:
+        """
+        Give the object its own value of a uniform of its program (any value UniformVariable.set takes), uploaded before each of its draws, after the scene's "mvp" and before its callback
+        """
     @typing.overload
     def set_uniforms_callback(self, uniform_callback: typing.Callable[[ShaderProg], None] | None) -> None:
         """
@@ -338,9 +358,17 @@ class Object:
         """
         Get callback for uniform definition
         """
+    def set_visible(self, flag: bool) -> None:
+        """
+        Show or hide the object: a hidden object keeps its place and is skipped by every draw, its callback included
+        """
     def shader_prog(self) -> ShaderProg:
         """
         Get the object's shader program
+        """
+    def visible(self) -> bool:
+        """
+        Whether the object is drawn
         """
 class Shader:
     class ShaderType:
@@ -443,6 +471,11 @@ class ShaderProg:
         """
         Create default shader program
         """
+    @staticmethod
+    def default_sources() -> tuple[str, str]:
+        """
+        GLSL sources of the default program: (vertex, fragment)
+        """
     def __init__(self, vertex_shader: Shader | None = None, fragment_shader: Shader | None = None, geometry_shader: Shader | None = None) -> None:
         ...
     def bind(self) -> None:
@@ -514,9 +547,23 @@ class Buffer:
         """
         Set a per-vertex attribute of your own at a location other than 0, 3 and 6 from an (N, k) float array, k = 1..4
         """
+    def set_vertices(self, *args) -> None:
+        """
+        Give the buffer new vertices, as many as they are, in any form Buffer() takes; the index list stays, attributes set with set_attribute go with the old vertices
+        """
     def unbind(self) -> None:
         """
         Unbind buffer
+        """
+    @typing.overload
+    def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: collections.abc.Sequence[Vec3], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
+        """
+        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
+        """
+    @typing.overload
+    def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
+        """
+        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
         """
     def vertices_number(self) -> int:
         """
