@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/camera.h"
 #include "engine/draw_entry.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/buffer.h"
 #include "engine/context.h"

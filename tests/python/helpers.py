@@ -6,6 +6,7 @@ interpreter, on an X display or without one."""
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -159,3 +160,13 @@ def program_report(name, *args, quiet=False, **options):
     else:
         assert result.returncode == 0, result.stdout + result.stderr
     return json.loads(result.stdout.splitlines()[-1])
+
+
+# A GL, window-system or GL loader library, by the start of its file name.
+GL_LIBRARY = re.compile(r"lib(GL|GLX|EGL|OpenGL|GLEW|GLESv\d)\b")
+
+
+def needed_libraries(path):
+    """The libraries the ELF file at `path` names as needed (readelf -d)."""
+    result = subprocess.run(["readelf", "-d", str(path)], capture_output=True, text=True, env=tool_env(), check=True)
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", result.stdout)
