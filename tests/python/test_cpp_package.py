@@ -10,6 +10,7 @@ only the first run compiles everything) and installed into a fresh prefix."""
 import os
 import re
 import subprocess
+import sys
 
 import pytest
 
@@ -28,14 +29,15 @@ def prefix(tmp_path_factory):
     build = os.path.join(ROOT, "build", "cpp-package")
     installed = tmp_path_factory.mktemp("prefix")
     run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-         f"-DCMAKE_INSTALL_PREFIX={installed}"])
+         f"-DCMAKE_INSTALL_PREFIX={installed}", f"-DPython_EXECUTABLE={sys.executable}"])
     run(["cmake", "--build", build])
     run(["cmake", "--install", build])
     return installed
 
 
 def build_project(source, build, prefix):
-    run(["cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}"])
+    run(["cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}",
+         f"-DPython3_EXECUTABLE={sys.executable}"])
     run(["cmake", "--build", build])
 
 
