@@ -6,9 +6,8 @@ cd "$(dirname "$0")/.."
 
 PYTHON=${PYTHON:-python3}
 # The build needs no GL development package: the engine loads GL at run time.
-# libglfw3-dev is for the C++ window example the tests build; patchelf for
-# auditwheel, which the tests run on the wheel.
-APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglfw3-dev patchelf libegl-mesa0
+# libglfw3-dev is for the C++ window example the tests build.
+APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglfw3-dev libegl-mesa0
               libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6
               libxinerama1 libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0
               libxcb-render-util0 libxcb-shape0 libxcb-xkb1 libegl1 libfontconfig1)
@@ -49,13 +48,20 @@ PY
 )
 mapfile -t PY_PACKAGES <<< "$py_packages"
 if ! "$PYTHON" - "${PY_PACKAGES[@]}" <<'PY' 2>/dev/null
-import importlib.util, re, sys
+import importlib.metadata, importlib.util, re, sys
+# None: a package without a module (a program only), looked for by its metadata.
 MODULES = {"glad2": "glad", "Pillow": "PIL", "PyOpenGL": "OpenGL", "PySide6-Essentials": "PySide6",
-           "dask[distributed]": "distributed"}
-def module(requirement):
+           "dask[distributed]": "distributed", "patchelf": None}
+def missing(requirement):
     name = re.split(r"[<>=!~; ]", requirement)[0]
-    return MODULES.get(name) or name.split("[")[0].replace("-", "_").lower()
-sys.exit(any(importlib.util.find_spec(module(r)) is None for r in sys.argv[1:]))
+    if name in MODULES and MODULES[name] is None:
+        try:
+            importlib.metadata.distribution(name)
+            return False
+        except importlib.metadata.PackageNotFoundError:
+            return True
+    return importlib.util.find_spec(MODULES.get(name) or name.split("[")[0].replace("-", "_").lower()) is None
+sys.exit(any(missing(r) for r in sys.argv[1:]))
 PY
 then
   echo "setup: installing Python packages"

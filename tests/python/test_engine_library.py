@@ -27,11 +27,12 @@ def test_tspy_and_tessor_native_share_one_engine_library():
     # The same place relative to tspy whether both come from a build tree or a wheel.
     assert os.path.dirname(native.__file__) == os.path.join(os.path.dirname(tspy.__file__), "tessor")
     assert tessor.__name__ == native.__name__.rpartition(".")[0]
+    # Versioned in a build tree, one plain file in a wheel (which keeps no links).
     [engine] = engine_library_paths()
-    assert re.fullmatch(r"libtessor_engine\.so\.0(\.\d+)*", os.path.basename(engine))
+    assert re.fullmatch(r"libtessor_engine\.so(\.0(\.\d+)*)?", os.path.basename(engine))
     for module in (tspy.__file__, native.__file__):
-        engines = [name for name in needed_libraries(module) if name.startswith("libtessor_engine")]
-        assert engines == ["libtessor_engine.so.0"]
+        [soname] = [name for name in needed_libraries(module) if name.startswith("libtessor_engine")]
+        assert os.path.basename(engine).startswith(soname)
 
 
 def test_no_gl_library_is_linked():
