@@ -34,8 +34,7 @@ python_version="${python_tag:2:1}.${python_tag:3}"
 # the root is checked to hold no compiler and no development package, tspy is
 # installed and the demo rendered, and the picture comes out.
 mmdebstrap --variant=apt --aptopt='APT::Install-Recommends "false"' --include=python3,libegl1,libgl1-mesa-dri \
-  --customize-hook='mkdir -p "$1/wheels"' \
-  --customize-hook="copy-in $(echo "$work"/wheels/*.whl) /wheels" \
+  --customize-hook="mkdir -p \"\$1/wheels\" && cp $work/wheels/*.whl \"\$1/wheels/\"" \
   --customize-hook='chroot "$1" sh -c "! command -v cc && ! command -v gcc && ! command -v g++ && ! command -v cmake"' \
   --customize-hook='chroot "$1" sh -c "! dpkg-query -W -f=\"\${Package}\n\" | grep -- -dev\$"' \
   --customize-hook='chroot "$1" sh -c "python3 /wheels/pip-*.whl/pip install -q --no-index --find-links /wheels --target /opt/site tspy"' \
