@@ -37,7 +37,7 @@ mmdebstrap --variant=apt --aptopt='APT::Install-Recommends "false"' --include=py
   --customize-hook="mkdir -p \"\$1/wheels\" && cp $work/wheels/*.whl \"\$1/wheels/\"" \
   --customize-hook='chroot "$1" sh -c "! command -v cc && ! command -v gcc && ! command -v g++ && ! command -v cmake"' \
   --customize-hook='chroot "$1" sh -c "! dpkg-query -W -f=\"\${Package}\n\" | grep -- -dev\$"' \
-  --customize-hook='chroot "$1" sh -c "python3 /wheels/pip-*.whl/pip install -q --no-index --find-links /wheels --target /opt/site tspy"' \
+  --customize-hook='chroot "$1" sh -c "python3 \$(ls /wheels/pip-*.whl)/pip install -q --no-index --find-links /wheels --target /opt/site tspy"' \
   --customize-hook='chroot "$1" sh -c "cd /tmp && PYTHONPATH=/opt/site python3 -m tessor demo demo.png --size 160x120"' \
   --customize-hook="copy-out /tmp/demo.png $work" \
   bookworm "$work/root.tar"

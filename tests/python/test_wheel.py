@@ -61,7 +61,7 @@ def test_auditwheel_gives_a_manylinux_wheel_with_no_gl_library_inside(built_whee
     print(shown)
     # The engine library inside the wheel is the modules' only library that is
     # not part of the manylinux policy: nothing GL is needed, so nothing to bundle.
-    assert re.search(r'is consistent with\s+the following platform tag:\s+"manylinux_2_\d+_x86_64"', shown), shown
+    assert re.search(r'is consistent with\s+the\s+following\s+platform\s+tag:\s+"manylinux_2_\d+_x86_64"', shown), shown
     assert GL_LIBRARY.search(shown) is None, shown
     run([sys.executable, "-m", "auditwheel", "repair", "-w", tmp_path / "repaired", built_wheel], timeout=600,
         env=with_scripts_on_path())
