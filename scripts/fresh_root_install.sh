@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shows that the wheel installs and renders where only the GL runtime is: a
 # minimal Debian root made with mmdebstrap from Debian's packages (python3,
-# libegl1, libgl1-mesa-dri; no compiler, no -dev package), into which the
+# libegl1, libgl1-mesa-dri, and libopengl0, the GL library by whose exports
+# tessor reads the picture back; no compiler, no -dev package), into which the
 # repaired wheel and the Python packages it needs come as wheel files; pip runs
 # from its own wheel file. Inside, `python3 -m tessor demo` renders the demo,
 # and the picture is checked here with the test suite's demo checks.
@@ -33,7 +34,7 @@ python_version="${python_tag:2:1}.${python_tag:3}"
 # The hooks run inside the new root once its packages are in: the wheels go in,
 # the root is checked to hold no compiler and no development package, tspy is
 # installed and the demo rendered, and the picture comes out.
-mmdebstrap --variant=apt --aptopt='APT::Install-Recommends "false"' --include=python3,libegl1,libgl1-mesa-dri \
+mmdebstrap --variant=apt --aptopt='APT::Install-Recommends "false"' --include=python3,libegl1,libopengl0,libgl1-mesa-dri \
   --customize-hook="mkdir -p \"\$1/wheels\" && cp $work/wheels/*.whl \"\$1/wheels/\"" \
   --customize-hook='chroot "$1" sh -c "! command -v cc && ! command -v gcc && ! command -v g++ && ! command -v cmake"' \
   --customize-hook='chroot "$1" sh -c "! dpkg-query -W -f=\"\${Package}\n\" | grep -- -dev\$"' \

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PYTHON=${PYTHON:-python3}
 # The build needs no GL development package: the engine loads GL at run time.
 # libglfw3-dev is for the C++ window example the tests build.
-APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglfw3-dev libegl-mesa0
+APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglfw3-dev libopengl0 libegl-mesa0
               libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6
               libxinerama1 libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0
               libxcb-render-util0 libxcb-shape0 libxcb-xkb1 libegl1 libfontconfig1)
