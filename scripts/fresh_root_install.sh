@@ -3,7 +3,8 @@
 # minimal Debian root made with mmdebstrap from Debian's packages (python3,
 # libegl1, libgl1-mesa-dri, and libopengl0, the GL library by whose exports
 # tessor reads the picture back; no compiler, no -dev package), into which the
-# repaired wheel and the Python packages it needs come as wheel files; pip runs
+# repaired wheel and the Python packages it needs (numpy, and Pillow, with
+# which the demo writes its PNG file) come as wheel files; pip runs
 # from its own wheel file. Inside, `python3 -m tessor demo` renders the demo,
 # and the picture is checked here with the test suite's demo checks.
 #   scripts/fresh_root_install.sh [WHEEL]
@@ -29,7 +30,7 @@ wheel=$(ls "$work"/wheels/tspy-*.whl)
 python_tag=$(basename "$wheel" | cut -d- -f3)
 python_version="${python_tag:2:1}.${python_tag:3}"
 "$PYTHON" -m pip download -q --only-binary=:all: --python-version "$python_version" --platform manylinux2014_x86_64 \
-  --platform "manylinux_2_28_x86_64" -d "$work/wheels" numpy pip
+  --platform "manylinux_2_28_x86_64" -d "$work/wheels" numpy Pillow pip
 
 # The hooks run inside the new root once its packages are in: the wheels go in,
 # the root is checked to hold no compiler and no development package, tspy is
@@ -38,7 +39,7 @@ mmdebstrap --variant=apt --aptopt='APT::Install-Recommends "false"' --include=py
   --customize-hook="mkdir -p \"\$1/wheels\" && cp $work/wheels/*.whl \"\$1/wheels/\"" \
   --customize-hook='chroot "$1" sh -c "! command -v cc && ! command -v gcc && ! command -v g++ && ! command -v cmake"' \
   --customize-hook='chroot "$1" sh -c "! dpkg-query -W -f=\"\${Package}\n\" | grep -- -dev\$"' \
-  --customize-hook='chroot "$1" sh -c "python3 \$(ls /wheels/pip-*.whl)/pip install -q --no-index --find-links /wheels --target /opt/site tspy"' \
+  --customize-hook='chroot "$1" sh -c "python3 \$(ls /wheels/pip-*.whl)/pip install -q --no-index --find-links /wheels --target /opt/site tspy[image]"' \
   --customize-hook='chroot "$1" sh -c "cd /tmp && PYTHONPATH=/opt/site python3 -m tessor demo demo.png --size 160x120"' \
   --customize-hook="copy-out /tmp/demo.png $work" \
   bookworm "$work/root.tar"
