@@ -7,20 +7,25 @@
 #include <stdexcept>
 #include <vector>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+// glad's loaders, written at build time (benchmarks/CMakeLists.txt): EGL is
+// opened at run time, and GL is loaded from the context made here.
+#include <glad/egl.h>
+#include <glad/gl.h>
 
 namespace bench {
 
 class headless_context {
 public:
     headless_context(int width, int height) {
+        if (gladLoaderLoadEGL(EGL_NO_DISPLAY) == 0) throw std::runtime_error("no libEGL");
         const auto get_platform_display =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (get_platform_display == nullptr) throw std::runtime_error("no eglGetPlatformDisplayEXT");
         display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
             throw std::runtime_error("no EGL display on the surfaceless platform");
+        // The rest of EGL, up to the display's version: before a display glad has only EGL 1.0.
+        if (gladLoaderLoadEGL(display) == 0) throw std::runtime_error("EGL did not load");
         const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                  EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
                                  EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      24,
@@ -38,6 +43,8 @@ public:
         if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
             !eglMakeCurrent(display, surface, surface, context))
             throw std::runtime_error("no OpenGL 4.5 core context");
+        if (gladLoadGL(reinterpret_cast<GLADloadfunc>(eglGetProcAddress)) == 0)
+            throw std::runtime_error("GL entry points did not load");
     }
     ~headless_context() {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

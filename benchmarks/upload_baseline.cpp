@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "benchmarks/bench_common.h"
 #include "engine/gl_loader.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"

@@ -1,7 +1,5 @@
 #include "engine/context.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
@@ -85,23 +83,15 @@ struct platform_t {
 
 template <typename F>
 F symbol(const char* const* libraries, const char* name) {
-    for (const char* const* library = libraries; *library != nullptr; ++library) {
-        // RTLD_NOLOAD: only a library the process has loaded already. Its handle
-        // is kept open on purpose, so the symbol stays valid.
-        if (void* handle = dlopen(*library, RTLD_LAZY | RTLD_NOLOAD))
-            if (void* found = dlsym(handle, name)) return reinterpret_cast<F>(found);
-    }
-    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+    return reinterpret_cast<F>(loaded_library_symbol(libraries, name));
 }
 
 platform_t look_up_platform() {
-    static const char* const egl[] = {"libEGL.so.1", "libEGL.so", nullptr};
-    static const char* const glx[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
     platform_t platform;
-    platform.egl_context = symbol<get_current_t>(egl, "eglGetCurrentContext");
-    platform.egl_display = symbol<get_current_t>(egl, "eglGetCurrentDisplay");
-    platform.egl_query_context = symbol<query_context_t>(egl, "eglQueryContext");
-    platform.glx_context = symbol<get_current_t>(glx, "glXGetCurrentContext");
+    platform.egl_context = symbol<get_current_t>(egl_libraries, "eglGetCurrentContext");
+    platform.egl_display = symbol<get_current_t>(egl_libraries, "eglGetCurrentDisplay");
+    platform.egl_query_context = symbol<query_context_t>(egl_libraries, "eglQueryContext");
+    platform.glx_context = symbol<get_current_t>(glx_libraries, "glXGetCurrentContext");
     return platform;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/buffer.h"

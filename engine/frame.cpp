@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/camera.h"
 #include "engine/draw_entry.h"

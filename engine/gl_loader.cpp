@@ -1,6 +1,8 @@
 #include "engine/gl_loader.h"
 
-#include <GL/glew.h>
+#include <dlfcn.h>
+
+#include <glad/gl.h>
 
 #include "engine/shader_program_exception.h"
 
@@ -9,6 +11,20 @@ namespace TS {
 namespace detail {
 bool gl_entry_points_loaded = false;
 }  // namespace detail
+
+const char* const egl_libraries[] = {"libEGL.so.1", "libEGL.so", nullptr};
+const char* const glx_libraries[] = {"libGLX.so.0", "libGL.so.1", "libGL.so", nullptr};
+const char* const gl_libraries[] = {"libOpenGL.so.0", "libGL.so.1", "libOpenGL.so", "libGL.so", nullptr};
+
+void* loaded_library_symbol(const char* const* libraries, const char* name) noexcept {
+    for (const char* const* library = libraries; *library != nullptr; ++library) {
+        // RTLD_NOLOAD: only a library the process has loaded already. Its handle
+        // is kept open on purpose, so the symbol stays valid.
+        if (void* handle = dlopen(*library, RTLD_LAZY | RTLD_NOLOAD))
+            if (void* found = dlsym(handle, name)) return found;
+    }
+    return dlsym(RTLD_DEFAULT, name);
+}
 
 void throw_gl_not_loaded() {
     throw shader_program_exception_t(
@@ -71,13 +87,46 @@ bool required_entry_points_present() {
     return true;
 }
 
+using get_current_t = void* (*)();
+using get_proc_address_t = GLADapiproc (*)(const char* name);
+
+// The get-proc-address of the window system whose context is current, chosen
+// when the entry points are loaded; null when neither EGL nor GLX has one.
+get_proc_address_t window_system_lookup = nullptr;
+
+get_proc_address_t current_window_system_lookup() {
+    struct window_system_t {
+        const char* const* libraries;
+        const char* current_context;
+        const char* get_proc_address;
+    };
+    static const window_system_t window_systems[] = {
+        {egl_libraries, "eglGetCurrentContext", "eglGetProcAddress"},
+        {glx_libraries, "glXGetCurrentContext", "glXGetProcAddressARB"},
+    };
+    for (const window_system_t& system : window_systems) {
+        const auto current =
+            reinterpret_cast<get_current_t>(loaded_library_symbol(system.libraries, system.current_context));
+        if (current != nullptr && current() != nullptr)
+            return reinterpret_cast<get_proc_address_t>(
+                loaded_library_symbol(system.libraries, system.get_proc_address));
+    }
+    return nullptr;
+}
+
+GLADapiproc look_up(const char* name) {
+    if (window_system_lookup != nullptr)
+        if (GLADapiproc found = window_system_lookup(name)) return found;
+    // Core entry points a window system's lookup may leave to the GL library.
+    return reinterpret_cast<GLADapiproc>(loaded_library_symbol(gl_libraries, name));
+}
+
 }  // namespace
 
 bool load_gl_entry_points() {
-    glewInit();
-    // glGetString is exported by libGL itself, so it is safe to call before loading;
-    // it returns null when no context is current.
-    const bool context_current = glGetString(GL_VERSION) != nullptr;
+    window_system_lookup = current_window_system_lookup();
+    // Zero when no context is current: glad asks the context for its version first.
+    const bool context_current = gladLoadGL(look_up) != 0;
     const bool loaded = context_current && required_entry_points_present();
     if (loaded) detail::gl_entry_points_loaded = true;
     return loaded;

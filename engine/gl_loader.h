@@ -1,6 +1,8 @@
 #pragma once
-// Whether the GL entry points the engine calls have been loaded. Every GL-touching
-// operation checks this first, so a missing context shows up as an exception
+// The GL entry points the engine calls, looked up at run time: the engine links
+// no GL library, so it runs on whichever the host's context came from (EGL,
+// GLX, any GL dispatcher). Whether they have been loaded is checked by every
+// GL-touching operation first, so a missing context shows up as an exception
 // instead of a call through a null function pointer.
 
 namespace TS {
@@ -9,10 +11,22 @@ namespace detail {
 extern bool gl_entry_points_loaded;
 }  // namespace detail
 
-// Runs glewInit() against the current context. Returns true when a context is
-// current and every entry point the engine needs is present (glewInit's own
-// return code is not trusted: on EGL it reports a missing GLX display even
-// though it has loaded everything).
+// The libraries of a GL runtime, by the names the runtime packages install:
+// the versioned ones first, since the plain .so names come only with the
+// development packages. Each list ends with a null.
+extern const char* const egl_libraries[];
+extern const char* const glx_libraries[];
+extern const char* const gl_libraries[];
+
+// `name` from the first of `libraries` that the process has loaded already (none
+// is loaded by this: the host has chosen its window system), else from the
+// process's global scope; null when nothing has it.
+void* loaded_library_symbol(const char* const* libraries, const char* name) noexcept;
+
+// Loads the entry points from the context current on this thread: through the
+// get-proc-address of the window system whose context is current (EGL's, else
+// GLX's), with the GL library's own exports behind it. Returns true when a
+// context is current and every entry point the engine needs is present.
 bool load_gl_entry_points();
 
 inline bool gl_loaded() noexcept { return detail::gl_entry_points_loaded; }

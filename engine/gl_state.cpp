@@ -1,6 +1,6 @@
 #include "engine/gl_state.h"
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 namespace TS {
 

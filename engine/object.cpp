@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/buffer.h"
 #include "engine/context.h"

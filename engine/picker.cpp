@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>

@@ -7,7 +7,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 

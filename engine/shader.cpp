@@ -1,6 +1,6 @@
 #include "engine/shader.h"
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/context.h"
 #include "engine/shader_program_exception.h"

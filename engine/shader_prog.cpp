@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/context.h"
 #include "engine/gl_loader.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 #include "engine/gl_loader.h"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 
 namespace TS {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include <GL/glew.h>
+#include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/context.h"

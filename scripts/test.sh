@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 PYTHON=${PYTHON:-python3}
-cmake -S . -B build/cpp-tests -G Ninja -DTESSOR_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# The interpreter setup.sh installed glad2 into writes the GL loader.
+cmake -S . -B build/cpp-tests -G Ninja -DTESSOR_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DPython_EXECUTABLE="$("$PYTHON" -c 'import sys; print(sys.executable)')" >/dev/null
 cmake --build build/cpp-tests >/dev/null
 (cd build/cpp-tests && ctest --output-on-failure)
 

@@ -6,6 +6,7 @@ interpreter, on an X display or without one."""
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -170,3 +171,13 @@ SET_PATHS = {
     "set": lambda variable, *args: variable.set(*args),
     "overloads": lambda variable, *args: type(variable).set.__self__(variable, *args),
 }
+
+
+# A GL, window-system or GL loader library, by the start of its file name.
+GL_LIBRARY = re.compile(r"lib(GL|GLX|EGL|OpenGL|GLEW|GLESv\d)\b")
+
+
+def needed_libraries(path):
+    """The libraries the ELF file at `path` names as needed (readelf -d)."""
+    result = subprocess.run(["readelf", "-d", str(path)], capture_output=True, text=True, env=tool_env(), check=True)
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", result.stdout)

@@ -58,7 +58,7 @@ def run_setup(tmp_path):
     (repo / "scripts").mkdir(parents=True)
     shutil.copy(os.path.join(ROOT, "scripts", "setup.sh"), repo / "scripts" / "setup.sh")
     shutil.copy(os.path.join(ROOT, "pyproject.toml"), repo / "pyproject.toml")
-    for directory in ("engine", "bindings", "tessor"):
+    for directory in ("engine", "bindings", "tessor", "cmake"):
         (repo / directory).mkdir()
     for name in ("CMakeLists.txt", "engine/CMakeLists.txt", "bindings/CMakeLists.txt", "bindings/tspy.pyi"):
         (repo / name).write_text("")
