@@ -547,7 +547,7 @@ class Buffer:
         """
         Set a per-vertex attribute of your own at a location other than 0, 3 and 6 from an (N, k) float array, k = 1..4
         """
-    def set_vertices(self, *args) -> None:
+    def set_vertices(self, *args: typing.Any) -> None:
         """
         Give the buffer new vertices, as many as they are, in any form Buffer() takes; the index list stays, attributes set with set_attribute go with the old vertices
         """

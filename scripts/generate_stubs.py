@@ -91,6 +91,9 @@ def mark_positional_only(function: Function, names):
 class TessorPrinter(Printer):
     def print_function(self, func):
         lines = super().print_function(func)
+        # A method taking py::args (Buffer.set_vertices takes what Buffer() takes)
+        # comes without an annotation, which strict type checking refuses.
+        lines[0] = lines[0].replace("*args)", "*args: typing.Any)", 1)
         # pybind11-stubgen writes the "/" only before a later argument that is not
         # positional-only; here the last argument is one.
         if func.args and all(arg.pos_only for arg in func.args):

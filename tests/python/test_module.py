@@ -11,7 +11,7 @@ import sys
 import pytest
 
 import tspy
-from helpers import tool_env
+from helpers import needed_libraries, tool_env
 from signatures import overloads, registered_names
 
 MODULE_CLASSES = ["Vec3", "Mat4", "Engine", "Frame", "Scene", "Camera", "Object", "Shader", "ShaderProg",
@@ -172,6 +172,13 @@ def test_import_refuses_another_minor_version(tmp_path):
         pytest.skip("no interpreter of another minor version on this machine")
     # Under a suffix every interpreter tries, so that the module's own check is reached.
     shutil.copy(tspy.__file__, tmp_path / "tspy.so")
+    # With the engine library where the module's RPATH of an installed wheel
+    # looks ($ORIGIN/tessor), under the name the module needs.
+    with open("/proc/self/maps", encoding="utf-8") as maps:
+        engine_library = next(line.split()[-1] for line in maps if "libtessor_engine" in line)
+    [needed] = [name for name in needed_libraries(tspy.__file__) if "tessor_engine" in name]
+    (tmp_path / "tessor").mkdir()
+    shutil.copy(engine_library, tmp_path / "tessor" / needed)
     built_for = f"{sys.version_info[0]}.{sys.version_info[1]}"
     reached_check = False
     for interpreter in interpreters:
