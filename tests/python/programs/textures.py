@@ -7,7 +7,7 @@ found as JSON on its last line.
 
 import numpy as np
 import tspy
-from host_setup import CORNERS, K, V, drop, gl_errors, new_context, outcome, pixel, report, run_case
+from host_setup import CORNERS, GL, K, V, drop, gl_errors, new_context, outcome, pixel, report, run_case
 from lifetime_probe import GLNameWindow
 
 from tessor import Texture
@@ -39,6 +39,9 @@ def foreign(first_context):
     texture = Texture(GREEN, filter="nearest", mipmaps=False)
     first_quad = textured_quad(texture)
     second = new_context()  # noqa: F841 (current from here on)
+    # A new surface's pixels are undefined (under the sanitizers' allocator, 190s): black first.
+    GL.glClearColor(0, 0, 0, 0)
+    GL.glClear(GL.GL_COLOR_BUFFER_BIT)
     quad = textured_quad(None)
     report({"set_texture": outcome(lambda: quad.set_texture("image", texture)),
             "draw": outcome(first_quad.draw), "pixel": pixel(), "errors": gl_errors()})
