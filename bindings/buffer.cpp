@@ -84,19 +84,36 @@ void bind_buffer(py::module_& m) {
         .def(
             "update",
             [](buffer_t& buffer, int location, const vec3_list& values, std::size_t offset) {
+                const int components = buffer.components_at(location);
+                if (components != 3)
+                    throw py::value_error("update(): the attribute at location " + std::to_string(location) +
+                                          " has shape (N, " + std::to_string(components) + "): give an (N, " +
+                                          std::to_string(components) + ") float array, not a list of Vec3");
                 buffer.update(location, values.empty() ? nullptr : &values[0].x, values.size(), 3, offset);
             },
-            "Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, "
-            "from a list of Vec3 or an (N, 3) float array",
+            "Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors, or one set "
+            "with set_attribute) in place, from a list of Vec3 or an (N, k) float array",
             py::arg("location"), py::arg("values"), py::arg("offset") = 0)
         .def(
             "update",
             [](buffer_t& buffer, int location, const array_arg& values, std::size_t offset) {
-                const vec3_array v = read_vec3_array(values, "update(): values");
-                buffer.update(location, v.data, v.count, v.stride, offset);
+                const int components = buffer.components_at(location);
+                if (components == 3) {
+                    const vec3_array v = read_vec3_array(values, "update(): values");
+                    buffer.update(location, v.data, v.count, v.stride, offset);
+                    return;
+                }
+                // An attribute set with set_attribute, of 1, 2 or 4 floats per vertex.
+                const float_array v(values, "update(): values");
+                if (v.ndim() != 2 || v.dim(1) != components)
+                    throw py::value_error("update(): values must be an array of shape (N, " +
+                                          std::to_string(components) + ") for the attribute at location " +
+                                          std::to_string(location) + ", got shape " + v.shape_text());
+                buffer.update(location, v.data(), static_cast<std::size_t>(v.dim(0)),
+                              static_cast<std::size_t>(components), offset);
             },
-            "Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, "
-            "from a list of Vec3 or an (N, 3) float array",
+            "Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors, or one set "
+            "with set_attribute) in place, from a list of Vec3 or an (N, k) float array",
             py::arg("location"), py::arg("values"), py::arg("offset") = 0)
         .def(
             "set_vertices",

@@ -558,12 +558,12 @@ class Buffer:
     @typing.overload
     def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: collections.abc.Sequence[Vec3], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
         """
-        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
+        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors, or one set with set_attribute) in place, from a list of Vec3 or an (N, k) float array
         """
     @typing.overload
     def update(self, location: typing.SupportsInt | typing.SupportsIndex, values: typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any], offset: typing.SupportsInt | typing.SupportsIndex = 0) -> None:
         """
-        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors) in place, from a list of Vec3 or an (N, 3) float array
+        Write rows offset... of the attribute at a location (0 positions, 3 colours, 6 vectors, or one set with set_attribute) in place, from a list of Vec3 or an (N, k) float array
         """
     def vertices_number(self) -> int:
         """

@@ -439,21 +439,57 @@ const buffer_t::vertex_attrib_t& buffer_t::attribute_at(int location, const char
         if (attrib.location == location) return attrib;
         locations += (locations.empty() ? "" : ", ") + std::to_string(attrib.location);
     }
+    for (const auto& extra : extras) locations += ", " + std::to_string(extra.location);
     throw std::invalid_argument(std::string(what) + ": the buffer has no attribute at location " +
                                 std::to_string(location) + "; its locations are " + locations);
+}
+
+const buffer_t::extra_attrib_t* buffer_t::extra_at(int location) const {
+    for (const auto& extra : extras)
+        if (extra.location == location) return &extra;
+    return nullptr;
+}
+
+int buffer_t::components_at(int location) const {
+    if (const extra_attrib_t* extra = extra_at(location)) return extra->components;
+    return attribute_at(location, "update()").components;
+}
+
+void buffer_t::update_extra(const extra_attrib_t& extra, const float* values, std::size_t count,
+                            std::size_t values_stride, std::size_t first) {
+    // An attribute of the caller's own is tightly packed in a GL buffer of its
+    // own: rows the caller packed the same way go in one copy.
+    const auto components = static_cast<std::size_t>(extra.components);
+    std::vector<float> packed;
+    if (values_stride != components) {
+        packed.resize(count * components);
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(&packed[i * components], values + i * values_stride, components * sizeof(float));
+        values = packed.data();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, extra.vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * components * sizeof(float)),
+                    static_cast<GLsizeiptr>(count * components * sizeof(float)), values);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void buffer_t::update(int location, const float* values, std::size_t count, std::size_t values_stride,
                       std::size_t first) {
     const char* const what = "update()";
     require_own_context(owner.get(), "Buffer");
-    const vertex_attrib_t& attrib = attribute_at(location, what);
+    const extra_attrib_t* extra = extra_at(location);
+    const vertex_attrib_t* attrib_ptr = extra ? nullptr : &attribute_at(location, what);
     if (first > vertex_count || count > vertex_count - first)
         throw std::invalid_argument(std::string(what) + ": " + std::to_string(count) + " rows from row " +
                                     std::to_string(first) + " go past the buffer's " + std::to_string(vertex_count) +
                                     " vertices");
     if (count == 0) return;
     require_gl();
+    if (extra) {
+        update_extra(*extra, values, count, values_stride, first);
+        return;
+    }
+    const vertex_attrib_t& attrib = *attrib_ptr;
     if (location == 0) ++positions_revision_;
     const auto record_bytes = static_cast<std::size_t>(stride);
     const std::size_t value_bytes = static_cast<std::size_t>(attrib.components) * sizeof(float);

@@ -78,13 +78,16 @@ public:
     // the element buffer, or none.
     void record_layout(gl_state_t& gl);
 
-    // Writes `count` triples, `values_stride` floats apart, into rows `first` on
-    // of the attribute at `location`, in the vertex buffer as it is (no new GL
-    // buffer, nothing else rebuilt): the next draw of every object using the
-    // buffer sees them. Refuses (std::invalid_argument, nothing written) a
-    // location the layout lacks and rows at or past the vertex count.
+    // Writes `count` rows of components_at(location) floats, `values_stride`
+    // floats apart, into rows `first` on of the attribute at `location` (one of
+    // the layout's or one set with set_attribute), in the GL buffer as it is (no
+    // new GL buffer, nothing else rebuilt): the next draw of every object using
+    // the buffer sees them. Refuses (std::invalid_argument, nothing written) a
+    // location the buffer lacks and rows at or past the vertex count.
     void update(int location, const float* values, std::size_t count, std::size_t values_stride,
                 std::size_t first);
+    // Floats per vertex of the attribute at `location`; refuses (as update) one the buffer lacks.
+    int components_at(int location) const;
     // Takes the vertex store, layout and vertex count of `other` (a buffer just
     // built from the new vertices), which gets this one's to let go of. The index
     // list stays; refuses (std::invalid_argument, nothing changed) a count that
@@ -141,6 +144,10 @@ private:
     void release() noexcept;
     // The layout's attribute at `location`; refuses (std::invalid_argument naming `what`) one it lacks.
     const vertex_attrib_t& attribute_at(int location, const char* what) const;
+    // The attribute set with set_attribute at `location`, or none.
+    const extra_attrib_t* extra_at(int location) const;
+    void update_extra(const extra_attrib_t& extra, const float* values, std::size_t count, std::size_t values_stride,
+                      std::size_t first);
     // Makes a new element store current, filled by `upload` while it is bound.
     void replace_index_buffer(std::size_t count, const std::function<void()>& upload);
 

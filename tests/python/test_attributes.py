@@ -181,3 +181,44 @@ def test_new_vertices_drop_the_attributes_made_for_the_old_ones(gl, attribute_pr
     buffer.set_attribute(1, np.ones((16, 1), dtype=np.float32))
     engine.redraw()
     assert tuple(read_pixels(gl)[32, 10, :3]) == (255, 102, 153)
+
+
+@pytest.mark.parametrize("location, values, offset, left, right", [
+    (5, np.array([LEFT[::-1]] * 4, dtype=np.float32), 4, (255, 51, 102), (255, 102, 51)),
+    (1, np.array([[0.0]] * 4), 0, (0, 0, 0), (0, 204, 102)),
+], ids=["4 floats, right rows", "1 float from float64, left rows"])
+def test_an_update_of_an_own_attribute_shows_in_the_next_picture(gl, attribute_program, location, values, offset,
+                                                                 left, right):
+    buffer = quad_buffer(EXTRA, np.ones((8, 1), dtype=np.float32))
+    obj = tspy.Object(buffer, attribute_program)
+    obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+    engine, frame, scene = engine_frame_scene(obj)
+    engine.redraw()
+    buffer.update(location, values, offset=offset)
+    engine.redraw()
+    pixels = read_pixels(gl)
+    assert (tuple(pixels[32, 10, :3]), tuple(pixels[32, 50, :3])) == (left, right)
+
+
+@pytest.mark.parametrize("location, values, offset, message", [
+    (5, np.ones((2, 3), np.float32), 0,
+     "update(): values must be an array of shape (N, 4) for the attribute at location 5, got shape (2, 3)"),
+    (1, [V(1, 1, 1)], 0,
+     "update(): the attribute at location 1 has shape (N, 1): give an (N, 1) float array, not a list of Vec3"),
+    (5, np.ones((2, 4), np.float32), 7, "update(): 2 rows from row 7 go past the buffer's 8 vertices"),
+    (2, np.ones((2, 4), np.float32), 0,
+     "update(): the buffer has no attribute at location 2; its locations are 0, 3, 5, 1"),
+])
+def test_a_refused_update_of_an_own_attribute_changes_nothing(gl, attribute_program, location, values, offset,
+                                                              message):
+    buffer = quad_buffer(EXTRA, np.ones((8, 1), dtype=np.float32))
+    obj = tspy.Object(buffer, attribute_program)
+    obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+    engine, frame, scene = engine_frame_scene(obj)
+    engine.redraw()
+    before = read_pixels(gl)
+    with pytest.raises(ValueError) as refused:
+        buffer.update(location, values, offset=offset)
+    assert str(refused.value) == message
+    engine.redraw()
+    assert np.array_equal(read_pixels(gl), before)
