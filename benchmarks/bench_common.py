@@ -4,6 +4,7 @@ and the native baselines, in build/bench) and the timer of a repeated call."""
 import os
 import subprocess
 import sys
+import statistics
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -11,7 +12,7 @@ BUILD = os.path.join(ROOT, "build", "bench")
 
 
 def build(*targets, build_dir=BUILD):
-    """Builds tspy and `targets` (Release) in `build_dir` and puts that module first
+    """Builds tspy, tessor._native and `targets` (Release) in `build_dir` and puts that module first
     on sys.path. The configure step runs every time: it is cheap, and it keeps the
     module built for the interpreter running the benchmark. Two jobs, as the
     machines the benchmarks run on are small and shared."""
@@ -21,7 +22,9 @@ def build(*targets, build_dir=BUILD):
                     "-DTESSOR_BUILD_BINDINGS=ON", "-DTESSOR_BUILD_BENCHMARKS=ON",
                     f"-Dpybind11_DIR={pybind11.get_cmake_dir()}", f"-DPython_EXECUTABLE={sys.executable}"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j", "2", "--target", "tspy", *targets], check=True,
+    # tessor_native too: tessor.Texture must come from a module on this build's
+    # engine library, not from an installed tessor with an engine of its own.
+    subprocess.run(["cmake", "--build", build_dir, "-j", "2", "--target", "tspy", "tessor_native", *targets], check=True,
                    stdout=subprocess.DEVNULL)
     sys.path.insert(0, os.path.join(build_dir, "bindings"))
 
@@ -42,3 +45,27 @@ def timings(call, repetitions, finish, warm_ups=1):
         times.append(time.perf_counter() - start)
         del result
     return times
+
+
+def interleaved_medians(calls, rounds, finish, warm_ups=2):
+    """Median seconds of each of `calls` (name: call, or name: (call, drop)),
+    timed one after another in every round, so that all of them share the
+    machine's quieter and busier moments. Each call is timed until `finish()`
+    returns; `drop(result)` runs after its time is taken (releases what the
+    call made, where dropping the result does not)."""
+    entries = {name: entry if isinstance(entry, tuple) else (entry, lambda result: None)
+               for name, entry in calls.items()}
+    for call, drop in entries.values():
+        for _ in range(warm_ups):
+            drop(call())
+            finish()
+    times = {name: [] for name in entries}
+    for _ in range(rounds):
+        for name, (call, drop) in entries.items():
+            start = time.perf_counter()
+            result = call()
+            finish()
+            times[name].append(time.perf_counter() - start)
+            drop(result)
+            del result
+    return {name: statistics.median(values) for name, values in times.items()}

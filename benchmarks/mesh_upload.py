@@ -5,30 +5,26 @@ its own; and as interleaved records with a colour) and into moderngl buffers of
 the same arrays, in one process on one context; and tessor.load_mesh of the knot saved as a GLB file
 beside trimesh's own load of that file plus the moderngl upload.
 
-    python3 benchmarks/mesh_upload.py [--rings R] [--sides S] [--repetitions N]
+    python3 benchmarks/mesh_upload.py [--rings R] [--sides S] [--repetitions N] [--load-repetitions M]
 
 Builds what it runs first (Release, in build/bench), then prints the median of
-N runs of each path and the ratios.
+each path, timed in turns with the others, and the ratios.
 """
 
 import argparse
 import os
-import statistics
 import sys
 import tempfile
 
-from bench_common import BUILD, ROOT, build, timings
-
-
-def median_ms(call, repetitions, finish):
-    return statistics.median(timings(call, repetitions, finish, warm_ups=2)) * 1000.0
+from bench_common import BUILD, ROOT, build, interleaved_medians
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rings", type=int, default=600)
     parser.add_argument("--sides", type=int, default=60)
-    parser.add_argument("--repetitions", type=int, default=15)
+    parser.add_argument("--repetitions", type=int, default=301, help="rounds of the upload timings")
+    parser.add_argument("--load-repetitions", type=int, default=31, help="rounds of the file timings")
     args = parser.parse_args()
 
     build()
@@ -65,24 +61,20 @@ def main():
             return buffer
 
         def moderngl_upload():
-            made = (ctx.buffer(positions), ctx.buffer(normals), ctx.buffer(indices))
-            return made
+            return (ctx.buffer(positions), ctx.buffer(normals), ctx.buffer(indices))
 
         def release_moderngl(made):
             for buffer in made:
                 buffer.release()
 
-        def moderngl_timed():
-            release_moderngl(moderngl_upload())
-
-        # Alternate the two so that neither gets the quieter moments of the machine.
-        tessor_ms, interleaved_ms, moderngl_ms = [], [], []
-        for _ in range(3):
-            tessor_ms.append(median_ms(tessor_upload, args.repetitions, GL.glFinish))
-            interleaved_ms.append(median_ms(interleaved_upload, args.repetitions, GL.glFinish))
-            moderngl_ms.append(median_ms(moderngl_timed, args.repetitions, GL.glFinish))
-        upload_tessor, upload_moderngl = min(tessor_ms), min(moderngl_ms)
-        upload_interleaved = min(interleaved_ms)
+        # Every path is timed once per round, one after another, so that all of
+        # them share the machine's quieter and busier moments; what a path made
+        # is released after its time is taken, for moderngl as for tessor.
+        upload = interleaved_medians({"tessor": tessor_upload, "interleaved": interleaved_upload,
+                                      "moderngl": (moderngl_upload, release_moderngl)},
+                                     args.repetitions, GL.glFinish)
+        upload_tessor, upload_moderngl = upload["tessor"] * 1e3, upload["moderngl"] * 1e3
+        upload_interleaved = upload["interleaved"] * 1e3
 
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "knot.glb")
@@ -95,17 +87,20 @@ def main():
                     made.append(ctx.buffer(mesh.vertices.astype("f4")))
                     made.append(ctx.buffer(mesh.vertex_normals.astype("f4")))
                     made.append(ctx.buffer(mesh.faces.astype("u4")))
-                release_moderngl(made)
+                return made
 
-            load_ms = min(median_ms(lambda: load_mesh(path), 5, GL.glFinish) for _ in range(2))
-            trimesh_ms = min(median_ms(trimesh_and_upload, 5, GL.glFinish) for _ in range(2))
+            load = interleaved_medians({"load_mesh": lambda: load_mesh(path),
+                                        "trimesh": (trimesh_and_upload, release_moderngl)},
+                                       args.load_repetitions, GL.glFinish)
+            load_ms, trimesh_ms = load["load_mesh"] * 1e3, load["trimesh"] * 1e3
         vertices, triangles = len(positions), len(indices) // 3
         ctx.release()
     finally:
         context.destroy()
 
     print(f"Mesh of {vertices:,} vertices and {triangles:,} triangles: positions, normals, 32-bit indices; "
-          f"best median of {args.repetitions} runs")
+          f"medians of {args.repetitions} rounds (uploads) and {args.load_repetitions} (files), "
+          "the paths of a table taking turns")
     print(f"{'path':<58}{'ms':>9}{'ratio':>9}")
     print(f"{'moderngl: three buffers':<58}{upload_moderngl:>9.2f}{1.0:>9.2f}")
     print(f"{'Buffer(positions) + set_attribute(7, normals) + indices':<58}{upload_tessor:>9.2f}"

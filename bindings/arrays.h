@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 namespace tspy {
 
@@ -108,6 +110,27 @@ struct mat4_arg {
 
 namespace pybind11 {
 namespace detail {
+// A list of Vec3 is never an array of numbers: where both forms are overloads
+// (the Buffer constructors, update), such an array passes over the list form at
+// once instead of having its first row tried as a Vec3, which costs more than
+// the rest of a small upload. Anything else, an array of Python objects
+// included, is read as a sequence as before. Every binding source that takes a
+// list of Vec3 includes this file.
+template <>
+struct type_caster<std::vector<glm::vec3>> : list_caster<std::vector<glm::vec3>, glm::vec3> {
+    bool load(handle src, bool convert) {
+        if (tspy::is_array_source(src.ptr())) {
+            Py_buffer view;
+            if (PyObject_GetBuffer(src.ptr(), &view, PyBUF_FORMAT | PyBUF_STRIDES) == 0) {
+                PyBuffer_Release(&view);
+                return false;
+            }
+            PyErr_Clear();
+        }
+        return list_caster<std::vector<glm::vec3>, glm::vec3>::load(src, convert);
+    }
+};
+
 template <>
 struct handle_type_name<tspy::array_arg> {
     static constexpr auto name = const_name(PYBIND11_BUFFER_TYPE_HINT);

@@ -44,6 +44,65 @@ buffer_t::buffer_t(const std::vector<glm::vec3>& vertices, const std::vector<glm
 
 namespace {
 
+// The largest of `count` indices, and the same while copying them to `out`:
+// sixteen running maxima at a time, so that the compiler's vector code has
+// independent chains. On x86-64 each is built for the baseline too (SSE2, which
+// has no unsigned 32-bit maximum, so the loop runs at a third of a copy's speed)
+// and for AVX2, chosen when the library loads; there the check costs next to
+// nothing beside the copy.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define TESSOR_INDEX_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef TESSOR_INDEX_LOOP_CLONES
+#define TESSOR_INDEX_LOOP_CLONES
+#endif
+
+TESSOR_INDEX_LOOP_CLONES
+unsigned int largest_index(const unsigned int* indices, std::size_t count) {
+    constexpr std::size_t lanes = 16;
+    unsigned int largest[lanes] = {};
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            largest[lane] = indices[i + lane] > largest[lane] ? indices[i + lane] : largest[lane];
+    unsigned int overall = 0;
+    for (; i < count; ++i) overall = indices[i] > overall ? indices[i] : overall;
+    for (const unsigned int lane : largest) overall = lane > overall ? lane : overall;
+    return overall;
+}
+
+TESSOR_INDEX_LOOP_CLONES
+unsigned int copy_indices(unsigned int* out, const unsigned int* indices, std::size_t count) {
+    constexpr std::size_t lanes = 16;
+    unsigned int largest[lanes] = {};
+    std::size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const unsigned int index = indices[i + lane];
+            out[i + lane] = index;
+            largest[lane] = index > largest[lane] ? index : largest[lane];
+        }
+    unsigned int overall = 0;
+    for (; i < count; ++i) {
+        out[i] = indices[i];
+        overall = indices[i] > overall ? indices[i] : overall;
+    }
+    for (const unsigned int lane : largest) overall = lane > overall ? lane : overall;
+    return overall;
+}
+
+[[noreturn]] void throw_first_index_out_of_range(const unsigned int* indices, std::size_t count,
+                                                 unsigned int vertices_number) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (indices[i] >= vertices_number)
+            throw std::invalid_argument("index " + std::to_string(indices[i]) + " at position " + std::to_string(i) +
+                                        " is out of range for a buffer of " + std::to_string(vertices_number) +
+                                        " vertices");
+    throw std::logic_error("no index out of range");
+}
+
 // Lets `write` fill a new store of `count` elements for the buffer bound to
 // `target`: in place through a mapping, or through a copy if the driver refuses one.
 template <class T, class Writer>
@@ -133,6 +192,7 @@ buffer_t::buffer_t(std::size_t count, layout_t layout, const records_writer_t& w
 }
 
 void buffer_t::create(std::size_t count, layout_t layout, const float* data, const records_writer_t& write) {
+    const context_kept_t kept;
     require_current_context();
     vao_context = current_gl_context();
     owner = vao_context ? group_of(*vao_context) : nullptr;
@@ -168,6 +228,7 @@ void buffer_t::create(std::size_t count, layout_t layout, const float* data, con
 buffer_t::~buffer_t() { release(); }
 
 void buffer_t::release() noexcept {
+    const context_kept_t kept;
     if (vbo == 0 && vao == 0 && !has_index_buffer && other_vertex_arrays.empty() && extras.empty()) return;
     release_gl_name(owner, gl_name_kind_t::buffer, vbo);
     release_vertex_array(vao_context, vao);
@@ -185,38 +246,27 @@ void buffer_t::add_index_buffer(const std::vector<unsigned int>& indices) {
 }
 
 void buffer_t::check_indices(const unsigned int* indices, std::size_t count, unsigned int vertices_number) {
-    // The largest index first, sixteen running maxima at a time so that the
-    // compiler's vector code has independent chains; only a refusal looks for
-    // the first index out of range.
-    constexpr std::size_t lanes = 16;
-    unsigned int largest[lanes] = {};
-    std::size_t i = 0;
-    for (; i + lanes <= count; i += lanes)
-        for (std::size_t lane = 0; lane < lanes; ++lane)
-            largest[lane] = indices[i + lane] > largest[lane] ? indices[i + lane] : largest[lane];
-    unsigned int overall = 0;
-    for (; i < count; ++i) overall = indices[i] > overall ? indices[i] : overall;
-    for (const unsigned int lane : largest) overall = lane > overall ? lane : overall;
-    if (count == 0 || overall < vertices_number) return;
-    for (i = 0; i < count; ++i)
-        if (indices[i] >= vertices_number)
-            throw std::invalid_argument("index " + std::to_string(indices[i]) + " at position " + std::to_string(i) +
-                                        " is out of range for a buffer of " + std::to_string(vertices_number) +
-                                        " vertices");
+    // Only a refusal looks for the first index out of range.
+    if (count == 0 || largest_index(indices, count) < vertices_number) return;
+    throw_first_index_out_of_range(indices, count, vertices_number);
 }
 
 void buffer_t::add_index_buffer(const unsigned int* indices, std::size_t count) {
+    const context_kept_t kept;
     require_own_context(owner.get(), "Buffer");
-    // Refused before any GL work; the check leaves the indices in the cache for
-    // the driver's copy.
-    check_indices(indices, count, vertex_count);
+    // The indices are checked while they are copied into the new element store,
+    // in one pass over them; a refusal drops that store before it is ever used,
+    // leaving the buffer as it was.
     replace_index_buffer(count, [&] {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(std::uint32_t)),
-                     count ? indices : nullptr, GL_STATIC_DRAW);
+        unsigned int largest = 0;
+        fill_store<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, count,
+                                 [&](unsigned int* store) { largest = copy_indices(store, indices, count); });
+        if (count != 0 && largest >= vertex_count) throw_first_index_out_of_range(indices, count, vertex_count);
     });
 }
 
 void buffer_t::add_index_buffer(std::size_t count, const indices_writer_t& write) {
+    const context_kept_t kept;
     require_own_context(owner.get(), "Buffer");
     replace_index_buffer(count, [&] { fill_store<unsigned int>(GL_ELEMENT_ARRAY_BUFFER, count, write); });
 }
@@ -276,6 +326,7 @@ void buffer_t::check_attribute(int location, int components) {
 }
 
 void buffer_t::set_attribute(int location, int components, const float* data) {
+    const context_kept_t kept;
     require_own_context(owner.get(), "Buffer");
     check_attribute(location, components);
     require_current_context();
@@ -301,6 +352,7 @@ void buffer_t::set_attribute(int location, int components, const float* data) {
 }
 
 std::vector<float> buffer_t::read_positions() const {
+    const context_kept_t kept;
     require_own_context(owner.get(), "Buffer");
     require_current_context();
     std::vector<float> positions(static_cast<std::size_t>(vertex_count) * 3);
@@ -475,6 +527,7 @@ void buffer_t::update_extra(const extra_attrib_t& extra, const float* values, st
 
 void buffer_t::update(int location, const float* values, std::size_t count, std::size_t values_stride,
                       std::size_t first) {
+    const context_kept_t kept;
     const char* const what = "update()";
     require_own_context(owner.get(), "Buffer");
     const extra_attrib_t* extra = extra_at(location);
@@ -532,6 +585,7 @@ void buffer_t::update(int location, const float* values, std::size_t count, std:
 }
 
 void buffer_t::take_vertices(buffer_t& other) {
+    const context_kept_t kept;
     require_own_context(owner.get(), "Buffer");
     require_own_context(other.owner.get(), "Buffer");
     if (has_index_buffer && index_count > 0 && other.vertex_count < vertex_count) {

@@ -208,18 +208,26 @@ void* current_context_handle() noexcept {
     return platform_context(p);
 }
 
+// Depth of the context_kept_t scopes on this thread, and whether last_context
+// is the answer asked for inside the outermost of them.
+thread_local unsigned kept_depth = 0;
+thread_local bool kept_answer = false;
+
 const gl_context_ref& current_gl_context() {
     const platform_t& p = the_platform();
     if (!p.known()) return unknown_platform_context();
+    if (kept_answer) return last_context;
     void* handle = platform_context(p);
-    if (handle == last_handle && (handle == nullptr || (last_context && !last_context->gone))) return last_context;
-    std::lock_guard<std::mutex> lock(registry_mutex);
-    forget_destroyed_contexts(handle);
-    last_handle = handle;
-    if (handle != nullptr)
-        last_context = record_of(handle, p);
-    else
-        last_context.reset();
+    if (handle != last_handle || (handle != nullptr && (!last_context || last_context->gone))) {
+        std::lock_guard<std::mutex> lock(registry_mutex);
+        forget_destroyed_contexts(handle);
+        last_handle = handle;
+        if (handle != nullptr)
+            last_context = record_of(handle, p);
+        else
+            last_context.reset();
+    }
+    kept_answer = kept_depth != 0;
     return last_context;
 }
 
@@ -337,6 +345,12 @@ checked_draw_t::checked_draw_t(gl_context_t* context) noexcept
 checked_draw_t::~checked_draw_t() {
     detail::draw_context = previous_context;
     detail::draw_group = previous_group;
+}
+
+context_kept_t::context_kept_t() noexcept { ++kept_depth; }
+
+context_kept_t::~context_kept_t() {
+    if (--kept_depth == 0) kept_answer = false;
 }
 
 void require_current_context() {

@@ -114,6 +114,19 @@ private:
     const gl_group_t* previous_group;
 };
 
+// Within one engine call that runs none of the caller's code (an upload, a
+// release), the current context cannot change: while one of these lives on a
+// thread, current_gl_context() asks the platform once and keeps the answer.
+// glvnd's eglGetCurrentContext is a system call (its fork check), and an upload
+// asks several times (its own group, the deletion queue, vertex-array changes).
+class context_kept_t {
+public:
+    context_kept_t() noexcept;
+    ~context_kept_t();
+    context_kept_t(const context_kept_t&) = delete;
+    context_kept_t& operator=(const context_kept_t&) = delete;
+};
+
 // require_own_context(), at the cost of a comparison inside a checked draw.
 inline void require_own_context_in_draw(const gl_group_t* owner, const char* what) {
     if (detail::draw_group == nullptr || owner != detail::draw_group) require_own_context(owner, what);

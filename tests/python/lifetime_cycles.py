@@ -348,7 +348,9 @@ CASES = [
     (buffer_from_array, (1, 1, 0)),
     (buffer_with_index_buffer, (2, 1, 0)),
     (buffer_with_index_buffer_replaced, (3, 1, 0)),
-    (refused_arguments, (1, 1, 0)),
+    # The buffer refused an index list, and the element store its indices were
+    # checked into while they were copied (deleted with the refusal).
+    (refused_arguments, (2, 1, 0)),
     (shader, (0, 0, 1)),
     (shader_failing_to_compile, (0, 0, 1)),
     (shader_prog, (1, 0, 3)),
