@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Shows that the wheel installs and renders where only the GL runtime is: a
 # minimal Debian root made with mmdebstrap from Debian's packages (python3,
-# libegl1, libgl1-mesa-dri, and libopengl0, the GL library by whose exports
-# tessor reads the picture back; no compiler, no -dev package), into which the
+# libegl1 and libgl1-mesa-dri: no GL library beside EGL, no compiler, no -dev
+# package), into which the
 # repaired wheel and the Python packages it needs (numpy, and Pillow, with
 # which the demo writes its PNG file) come as wheel files; pip runs
 # from its own wheel file. Inside, `python3 -m tessor demo` renders the demo,
@@ -33,12 +33,14 @@ python_version="${python_tag:2:1}.${python_tag:3}"
   --platform "manylinux_2_28_x86_64" -d "$work/wheels" numpy Pillow pip
 
 # The hooks run inside the new root once its packages are in: the wheels go in,
-# the root is checked to hold no compiler and no development package, tspy is
+# the root is checked to hold no compiler, no development package and no GL
+# library but EGL's (libOpenGL, libGL, libGLX), tspy is
 # installed and the demo rendered, and the picture comes out.
-mmdebstrap --variant=apt --aptopt='APT::Install-Recommends "false"' --include=python3,libegl1,libopengl0,libgl1-mesa-dri \
+mmdebstrap --variant=apt --aptopt='APT::Install-Recommends "false"' --include=python3,libegl1,libgl1-mesa-dri \
   --customize-hook="mkdir -p \"\$1/wheels\" && cp $work/wheels/*.whl \"\$1/wheels/\"" \
   --customize-hook='chroot "$1" sh -c "! command -v cc && ! command -v gcc && ! command -v g++ && ! command -v cmake"' \
   --customize-hook='chroot "$1" sh -c "! dpkg-query -W -f=\"\${Package}\n\" | grep -- -dev\$"' \
+  --customize-hook='chroot "$1" sh -c "! ls /usr/lib/*/libOpenGL.so* /usr/lib/*/libGL.so* /usr/lib/*/libGLX.so* 2>/dev/null"' \
   --customize-hook='chroot "$1" sh -c "python3 \$(ls /wheels/pip-*.whl)/pip install -q --no-index --find-links /wheels --target /opt/site tspy[image]"' \
   --customize-hook='chroot "$1" sh -c "cd /tmp && PYTHONPATH=/opt/site python3 -m tessor demo demo.png --size 160x120"' \
   --customize-hook="copy-out /tmp/demo.png $work" \

@@ -2,8 +2,10 @@
 
 Works on whatever OpenGL context is current on the calling thread (the
 headless one, a glfw window, a Qt widget) and reads the framebuffer bound for
-reading. Only ctypes and the system's OpenGL library are used: glvnd's
-libOpenGL, or libGL where that is all there is.
+reading. Only ctypes and the system's GL runtime are used: glvnd's libOpenGL
+or libGL where the system has one, else the entry points the window system's
+get-proc-address gives (libEGL's or libGLX's), so a machine with only the EGL
+runtime (Debian's libegl1 and Mesa's drivers) reads pixels too.
 """
 
 import ctypes
@@ -100,15 +102,13 @@ class _GL:
 
     glvnd's libOpenGL exports every core function and dispatches to the
     vendor of the context current on the thread; with a libGL that exports
-    only the old ones, the rest comes from the window system's
-    get-proc-address (EGL's, then GLX's).
+    only the old ones, or with neither library installed, they come from the
+    window system's get-proc-address (EGL's, then GLX's), whose functions
+    dispatch the same way.
     """
 
     def __init__(self) -> None:
         self.library = _load_first(("OpenGL", "libOpenGL.so.0"), ("GL", "libGL.so.1"))
-        if self.library is None:
-            raise ImportError("tessor could not load the system's OpenGL library (libOpenGL.so.0 or libGL.so.1); "
-                              "install it, on Debian: apt-get install libopengl0 libgl1")
         self.egl = _load_first(("EGL", "libEGL.so.1"))
         self.glx = _load_first(("GLX", "libGLX.so.0"))
         self._lookups: List[Any] = []
@@ -118,6 +118,9 @@ class _GL:
                 lookup.restype = ctypes.c_void_p
                 lookup.argtypes = [ctypes.c_char_p]
                 self._lookups.append(lookup)
+        if self.library is None and not self._lookups:
+            raise ImportError("tessor could not load the system's OpenGL runtime: none of libOpenGL.so.0, libGL.so.1, "
+                              "libEGL.so.1 and libGLX.so.0 loads; install one, on Debian: apt-get install libegl1")
         self._functions: Dict[str, Callable[..., Any]] = {}
 
     def __getattr__(self, name: str) -> Callable[..., Any]:
@@ -132,8 +135,9 @@ class _GL:
 
     def _resolve(self, name: str, restype: Any, argtypes: Tuple[Any, ...]) -> Callable[..., Any]:
         prototype = ctypes.CFUNCTYPE(restype, *argtypes)
-        assert self.library is not None
-        address = ctypes.cast(getattr(self.library, name, None) or 0, ctypes.c_void_p).value
+        address = None
+        if self.library is not None:
+            address = ctypes.cast(getattr(self.library, name, None) or 0, ctypes.c_void_p).value
         for lookup in self._lookups:
             if address:
                 break

@@ -262,6 +262,12 @@ def test_reading_needs_no_pyopengl():
     assert result.stdout.strip() == "(8, 16, 4) [0, 255, 0, 255] False"
 
 
+def test_reading_needs_no_gl_library_beside_egl():
+    result = run_program("readback", "without-libopengl")
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "(8, 16, 4) [0, 255, 0, 255] (8, 16) None"
+
+
 def test_a_glfw_window_reads_at_its_size(display):
     # A GLX context: the size of the default framebuffer comes from GLX, and a
     # multisampled window resolves on reading.

@@ -6,6 +6,7 @@ below says, one item a line.
     python3 readback.py without-context
     python3 readback.py without-pillow PATH
     python3 readback.py without-pyopengl
+    python3 readback.py without-libopengl
     python3 readback.py glfw-window          (DISPLAY set)
 """
 
@@ -67,6 +68,43 @@ def without_pyopengl():
     del engine, context
 
 
+def without_libopengl():
+    """A machine with only the EGL runtime: libOpenGL and libGL do not load, so
+    every entry point comes from eglGetProcAddress. Prints the shape and first
+    pixel of a green picture, and whether a GL library was used."""
+    import ctypes
+    import ctypes.util
+
+    hidden = {"libOpenGL.so.0", "libGL.so.1", "OpenGL", "GL"}
+    find_library, cdll_init = ctypes.util.find_library, ctypes.CDLL.__init__
+
+    def find_unhidden(name):
+        return None if name in hidden else find_library(name)
+
+    def load_unhidden(self, name, *args, **kwargs):
+        if name is not None and (name in hidden or any(str(name).startswith(h + ".") for h in hidden)):
+            raise OSError(f"{name}: cannot open shared object file (hidden)")
+        cdll_init(self, name, *args, **kwargs)
+
+    ctypes.util.find_library = find_unhidden
+    ctypes.CDLL.__init__ = load_unhidden
+    import tspy
+
+    import tessor
+    import tessor.readback
+
+    context = tessor.HeadlessContext(16, 8)
+    engine = tspy.Engine()
+    frame = tspy.Frame()
+    frame.set_background_color(tspy.Vec3(0, 1, 0))
+    engine.add_frame(frame)
+    engine.resize(16, 8)
+    engine.redraw()
+    pixels = tessor.read_pixels()
+    print(pixels.shape, pixels[0, 0].tolist(), tessor.read_depth().shape, tessor.readback._gl.library)
+    del engine, context
+
+
 def glfw_window():
     """Sizes and the first pixel of a green, hidden, multisampled 120 × 90
     glfw window's picture (a GLX context), then the refusal of a read one row
@@ -97,7 +135,7 @@ def glfw_window():
 
 
 CASES = {"without-context": without_context, "without-pillow": without_pillow, "without-pyopengl": without_pyopengl,
-         "glfw-window": glfw_window}
+         "without-libopengl": without_libopengl, "glfw-window": glfw_window}
 
 if __name__ == "__main__":
     CASES[sys.argv[1]](*sys.argv[2:])
