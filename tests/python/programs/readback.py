@@ -10,6 +10,7 @@ below says, one item a line.
     python3 readback.py glfw-window          (DISPLAY set)
 """
 
+import contextlib
 import sys
 
 from hiding import hide_modules
@@ -48,10 +49,10 @@ def without_pillow(path):
         print(error)
 
 
-def without_pyopengl():
-    """The shape and first pixel of a green picture read with PyOpenGL
-    missing, and whether anything imported PyOpenGL after all."""
-    hide_modules("OpenGL")
+@contextlib.contextmanager
+def green_picture():
+    """A 16 × 8 headless context whose engine has drawn a green picture; gives
+    the tessor package to read it with."""
     import tspy
 
     import tessor
@@ -63,9 +64,18 @@ def without_pyopengl():
     engine.add_frame(frame)
     engine.resize(16, 8)
     engine.redraw()
-    pixels = tessor.read_pixels()
-    print(pixels.shape, pixels[0, 0].tolist(), "OpenGL" in sys.modules)
-    del engine, context
+    yield tessor
+    del engine, frame
+    context.destroy()
+
+
+def without_pyopengl():
+    """The shape and first pixel of a green picture read with PyOpenGL
+    missing, and whether anything imported PyOpenGL after all."""
+    hide_modules("OpenGL")
+    with green_picture() as read:
+        pixels = read.read_pixels()
+        print(pixels.shape, pixels[0, 0].tolist(), "OpenGL" in sys.modules)
 
 
 def without_libopengl():
@@ -88,21 +98,11 @@ def without_libopengl():
 
     ctypes.util.find_library = find_unhidden
     ctypes.CDLL.__init__ = load_unhidden
-    import tspy
-
-    import tessor
     import tessor.readback
 
-    context = tessor.HeadlessContext(16, 8)
-    engine = tspy.Engine()
-    frame = tspy.Frame()
-    frame.set_background_color(tspy.Vec3(0, 1, 0))
-    engine.add_frame(frame)
-    engine.resize(16, 8)
-    engine.redraw()
-    pixels = tessor.read_pixels()
-    print(pixels.shape, pixels[0, 0].tolist(), tessor.read_depth().shape, tessor.readback._gl.library)
-    del engine, context
+    with green_picture() as read:
+        pixels = read.read_pixels()
+        print(pixels.shape, pixels[0, 0].tolist(), read.read_depth().shape, tessor.readback._gl.library)
 
 
 def glfw_window():
