@@ -25,6 +25,9 @@ glFinish), divided by N:
                set once in the program
   own tint     the same, each object with its own "tint" (Object.set_uniform)
   tint callback  the same, each object's "mvp" and "tint" set by a Python callback
+  moderngl own tint  moderngl's loop with the tint program, writing "mvp" and each
+               object's own "tint" before its draw: what the driver itself costs
+               when a uniform changes between draws
   pick         Engine.pick() of the middle pixel, in the scene of "engine"
 
 It builds what it needs first (build/bench, a Release build of the module and
@@ -60,7 +63,8 @@ def tint_program():
     import tspy
 
     shader = tspy.Shader
-    return tspy.ShaderProg(vertex_shader=shader(DEFAULT_VERTEX_SOURCE, shader.ShaderType.VERTEX),
+    vertex_source = tspy.ShaderProg.default_sources()[0]  # the engine's own, as the other loops draw with
+    return tspy.ShaderProg(vertex_shader=shader(vertex_source, shader.ShaderType.VERTEX),
                            fragment_shader=shader(TINT_FRAGMENT_SOURCE, shader.ShaderType.FRAGMENT))
 
 
@@ -101,7 +105,7 @@ def picture_of(kind, n):
 
     if kind.startswith("tint") or kind == "own tint":
         return tinted_picture_of(kind, n)
-    engine, scene, objects = engine_scene(n) if kind != "moderngl" else (None, None, None)
+    engine, scene, objects = engine_scene(n) if not kind.startswith("moderngl") else (None, None, None)
     if kind == "engine":
         return engine.redraw
     if kind == "pick":
@@ -141,7 +145,9 @@ def picture_of(kind, n):
 
     ctx = moderngl.create_context(standalone=False)  # takes over the current context
     vertex_source, fragment_source = tspy.ShaderProg.default_sources()  # the engine's own program, as moderngl's
-    program = ctx.program(vertex_shader=vertex_source, fragment_shader=fragment_source)
+    own_tint = kind == "moderngl own tint"
+    program = ctx.program(vertex_shader=vertex_source,
+                          fragment_shader=TINT_FRAGMENT_SOURCE if own_tint else fragment_source)
     mvp_uniform = program["mvp"]
     camera = tspy.Camera()  # the scene's default camera, sized like the surface
     mvp = camera_mvp(camera.pos(), camera.look_at(), camera.up(), SURFACE, SURFACE)
@@ -149,7 +155,27 @@ def picture_of(kind, n):
     vertex_arrays = []
     for i in range(n):
         data = np.array([c for p in triangle(i) for c in (*p, *TRIANGLE_COLOR)], dtype="f4")
-        vertex_arrays.append(ctx.vertex_array(program, [(ctx.buffer(data.tobytes()), "3f 3f", "pos", "col")]))
+        vertex_arrays.append(ctx.vertex_array(program, [(ctx.buffer(data.tobytes()), "3f 3f", "pos", "col")]
+                                              if not own_tint else [(ctx.buffer(data.tobytes()), "3f 12x", "pos")]))
+
+    if own_tint:
+        tint_uniform = program["tint"]
+        colours = [np.array(colour, dtype="f4").tobytes() for colour in own_colours(n)]
+
+        # Overlapping triangles of different colours: the later one wins at equal
+        # depth, as in the engine's frames.
+        ctx.depth_func = "<="
+
+        def moderngl_own_tint_loop():
+            ctx.clear()
+            ctx.enable(moderngl.DEPTH_TEST)
+            for vertex_array, colour in zip(vertex_arrays, colours):
+                mvp_uniform.write(mvp_bytes)
+                tint_uniform.write(colour)
+                vertex_array.render(moderngl.TRIANGLES)
+            ctx.disable(moderngl.DEPTH_TEST)
+
+        return moderngl_own_tint_loop
 
     def moderngl_loop():
         ctx.clear()
@@ -160,6 +186,10 @@ def picture_of(kind, n):
         ctx.disable(moderngl.DEPTH_TEST)
 
     return moderngl_loop
+
+
+def own_colours(n):
+    return [((i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0) for i in range(n)]
 
 
 def tinted_picture_of(kind, n):
@@ -176,7 +206,7 @@ def tinted_picture_of(kind, n):
         program.uniform_variable("tint").set(tspy.Vec3(*TRIANGLE_COLOR))
         program.unbind()
         return engine.redraw
-    colours = [tspy.Vec3((i % 7) / 7.0, (i % 5) / 5.0, (i % 3) / 3.0) for i in range(n)]
+    colours = [tspy.Vec3(*colour) for colour in own_colours(n)]
     if kind == "own tint":
         for obj, colour in zip(objects, colours):
             obj.set_uniform("tint", colour)
@@ -263,7 +293,8 @@ def main(argv=None):
 
     print("building build/bench ...", file=sys.stderr, flush=True)
     build("draw_objects_baseline")
-    kinds = ["engine", "Object.draw", "moderngl", "callback", "tint", "own tint", "tint callback", "pick"]
+    kinds = ["engine", "Object.draw", "moderngl", "callback", "tint", "own tint", "tint callback", "moderngl own tint",
+             "pick"]
     figures = {(n, k): [] for n in sizes for k in kinds + ["minimal", "baseline", "engine C++"]}
     allocations = {}
     same_pictures = {}
@@ -283,7 +314,7 @@ def main(argv=None):
                 result = run_worker(kind, n, args.pictures)
                 figures[(n, kind)].append(result["ns"])
                 # The one-colour loops draw one picture, the own-colour ones another.
-                if kind in ("own tint", "tint callback"):
+                if kind in ("own tint", "tint callback", "moderngl own tint"):
                     own_pictures_seen.setdefault(n, set()).add(result["picture"])
                 elif kind != "pick":
                     pictures_seen.setdefault(n, set()).add(result["picture"])
@@ -294,7 +325,7 @@ def main(argv=None):
     print(f"draw_objects: ns per object; median over {args.rounds} processes of the median of "
           f"{args.pictures} pictures; {SURFACE}x{SURFACE} surface")
     columns = ["engine", "minimal", "baseline", "engine C++", "Object.draw", "moderngl", "callback", "tint",
-               "own tint", "tint callback", "pick"]
+               "own tint", "tint callback", "moderngl own tint", "pick"]
     print("{:>7}".format("N") + "".join(f" {c:>13}" for c in columns))
     for n in sizes:
         print(f"{n:>7}" + "".join(f" {med(n, c):>13.0f}" for c in columns))
@@ -306,6 +337,8 @@ def main(argv=None):
               # Targets: own values at most 1.3 times none, a callback per object at
               # least 3 times own values, a pick at most one redraw.
               ("own tint/tint", "own tint", "tint"), ("tint callback/own tint", "tint callback", "own tint"),
+              # The driver's own cost of a uniform that changes between draws.
+              ("own tint/moderngl own", "own tint", "moderngl own tint"),
               ("pick/engine", "pick", "engine")]
     print("{:>7}".format("N") + "".join(f" {name:>23}" for name, _, _ in ratios))
     for n in sizes:
