@@ -13,7 +13,8 @@ Python callback sets.
 
 Between the sphere and the box floats a mesh the project makes itself (the
 torus knot of tessor.demo_mesh, with its striped texture), lit by
-tessor.lit_program with a tessor.Texture. `python -m tessor demo` saves it as
+tessor.lit_program with a tessor.Texture, and the camera is placed by
+tessor.frame around the knot and the shapes beside and above it. `python -m tessor demo` saves it as
 a GLB file and loads it back with tessor.load_mesh (where trimesh is
 installed); the windows and widgets build it from the same arrays, since
 importing trimesh takes seconds. It stands clear of every point the demo's
@@ -206,11 +207,21 @@ SPHERE_RADIUS = 0.7
 SPHERE_DETAIL = 5
 BOX_CENTER = (1.1, 0.0, 1.0)
 BOX_HALF = 0.6
-CAMERA_POSITION = (0.0, 1.6, -4.0)
-# The point the demo camera looks at, its second argument. A camera's direction
-# value starts as that same point (not as look-at minus position: dir() reports
-# it until the camera moves), so CAMERA_DIRECTION names it too.
-CAMERA_LOOK_AT = (0.0, 0.0, 1.0)
+# The demo camera is framed: a camera at VIEW_FROM looking towards
+# VIEW_TOWARDS is moved by tessor.frame, along that direction, until the
+# subjects (the sphere, the knot, the box, the flag and the points) fill a
+# picture of FRAME_SIZE's shape; the demo camera is then made where that one
+# landed, CAMERA_POSITION looking at CAMERA_LOOK_AT (a test checks that it lands
+# there), with the fixed lens, whose depth range still holds the whole floor
+# when the camera is turned or moved later.
+VIEW_FROM = (0.0, 1.6, -4.0)
+VIEW_TOWARDS = (0.0, 0.0, 1.0)
+FRAME_SIZE = (640, 480)
+CAMERA_POSITION = (0.15024515986442566, 1.1702278852462769, -1.5092144012451172)
+CAMERA_LOOK_AT = (0.15024515986442566, 0.2576916515827179, 1.3424612283706665)
+# A camera's direction value starts as its second argument, the point it looks
+# at (not look-at minus position: dir() reports it until the camera moves), so
+# CAMERA_DIRECTION names that point too.
 CAMERA_DIRECTION = CAMERA_LOOK_AT
 CAMERA_UP = (0.0, 1.0, 0.0)
 FLOOR_Y = -0.8
@@ -292,7 +303,8 @@ class DemoScene:
         self.frame = tspy.Frame() if frame is None else frame
         self.frame.set_background_color(V(*BACKGROUND))
         self.scene = tspy.Scene() if scene is None else scene
-        self.camera = tspy.Camera(V(*CAMERA_POSITION), V(*CAMERA_LOOK_AT), V(*CAMERA_UP))
+        # Placed by framed_camera() once the objects exist.
+        self.camera = tspy.Camera(V(*VIEW_FROM), V(*VIEW_TOWARDS), V(*CAMERA_UP))
         self.scene.set_camera(self.camera)
         if scene is None:
             self.frame.add_scene(self.scene)
@@ -338,6 +350,20 @@ class DemoScene:
         self.scene.add_object(self.flag)
         self.knot = load_knot(from_file=mesh_file)
         self.scene.add_object(self.knot)
+        self.camera = self.framed_camera()
+        self.scene.set_camera(self.camera)
+
+    def framed_camera(self) -> tspy.Camera:
+        """A camera at VIEW_FROM looking towards VIEW_TOWARDS, framed around the
+        subjects with tessor.frame for a picture of FRAME_SIZE's shape, gives its
+        place to a new camera with the fixed lens."""
+        import tessor
+
+        framing = tspy.Camera(V(*VIEW_FROM), V(*VIEW_TOWARDS), V(*CAMERA_UP))
+        framing.width(FRAME_SIZE[0])
+        framing.height(FRAME_SIZE[1])
+        tessor.frame(framing, [self.objects[1], self.knot, self.objects[2], self.flag, self.objects[5]])
+        return tspy.Camera(framing.pos(), framing.look_at(), framing.up())
 
     def _set_flag_uniforms(self, program: tspy.ShaderProg) -> None:
         _uniform(program, "mvp").set(self.camera.model_view_projection_matrix())

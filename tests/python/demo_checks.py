@@ -32,9 +32,15 @@ def samples():
         ("flag centroid", tuple(np.mean(demo.FLAG, axis=0)), demo.TINT, True, 1),
         ("floor right front", (-2.2, demo.FLOOR_Y, 0.0), demo.shade(demo.FLOOR_COLOR, (0, 1, 0)), True, 2),
         ("floor left front", (2.2, demo.FLOOR_Y, 0.0), demo.shade(demo.FLOOR_COLOR, (0, 1, 0)), True, 2),
+        # Near the middle, where a narrow (portrait) picture still shows them.
+        ("box face towards the knot", (0.5, 0.3, 0.6), demo.shade(demo.BOX_COLOR, (-1, 0, 0)), True, 2),
+        ("floor middle", (0.3, demo.FLOOR_Y, 0.5), demo.shade(demo.FLOOR_COLOR, (0, 1, 0)), True, 2),
+        ("flag low middle", (0.0, 1.0, 2.6), demo.TINT, True, 1),
         # Three pixels wide: the pixel on the line is covered whole.
-        ("cross line", (2.5, line_y, 1.0), demo.LINE_COLOR, True, 2),
+        ("cross line", (-2.2, line_y, 1.0), demo.LINE_COLOR, True, 2),
+        ("cross line middle", (0.3, line_y, 1.0), demo.LINE_COLOR, True, 2),
         ("depth line", (0.0, line_y, 0.0), demo.LINE_COLOR, True, 2),
+        ("depth line near", (0.0, line_y, 0.5), demo.LINE_COLOR, True, 2),
         # Each point is a disc in its full colour over the middle.
         ("a point", demo.POINTS[2], demo.POINTS_COLOR, False, 12),
         ("another point", demo.POINTS[13], demo.POINTS_COLOR, False, 12),

@@ -21,7 +21,10 @@ from tessor.demo_scene import DemoScene
 
 SIZE = (96, 72)
 # Around the demo scene's look-at point; the first view is the demo's own camera.
-VIEWS = View.turntable(8, radius=5.0, height=demo.CAMERA_POSITION[1], look_at=demo.CAMERA_LOOK_AT)
+OFFSET = np.subtract(demo.CAMERA_POSITION, demo.CAMERA_LOOK_AT)
+RADIUS, HEIGHT = float(np.hypot(OFFSET[0], OFFSET[2])), float(OFFSET[1])
+VIEWS = View.turntable(8, radius=RADIUS, height=HEIGHT, look_at=demo.CAMERA_LOOK_AT,
+                       start=(float(OFFSET[0]), 0.0, float(OFFSET[2])))
 
 
 def render_here(views, size=SIZE):
@@ -54,8 +57,8 @@ def one_by_one(gl_context):
 def test_turntable_starts_at_the_demo_camera_and_steps_evenly():
     np.testing.assert_allclose(VIEWS[0].position, demo.CAMERA_POSITION, atol=1e-12)
     offsets = np.array([view.position for view in VIEWS]) - demo.CAMERA_LOOK_AT
-    np.testing.assert_allclose(offsets[:, 1], demo.CAMERA_POSITION[1])
-    np.testing.assert_allclose(np.hypot(offsets[:, 0], offsets[:, 2]), 5.0)
+    np.testing.assert_allclose(offsets[:, 1], HEIGHT)
+    np.testing.assert_allclose(np.hypot(offsets[:, 0], offsets[:, 2]), RADIUS)
     angles = np.unwrap(np.arctan2(offsets[:, 0], offsets[:, 2]))
     np.testing.assert_allclose(np.diff(angles), 2 * np.pi / 8)
     assert all(view.look_at == demo.CAMERA_LOOK_AT and view.up == (0.0, 1.0, 0.0) for view in VIEWS)
@@ -127,7 +130,9 @@ def test_an_item_that_kills_its_worker_process_fails_alone(one_by_one):
 def test_a_failing_setup_fails_every_item_with_its_reason(setup, reason):
     results = render_views(VIEWS[:3], setup, size=SIZE, max_workers=1, progress=False, return_exceptions=True)
     assert all(isinstance(result, RenderError) for result in results)
-    assert [str(result) for result in results] == [f"item {i} ({VIEWS[i]!r}) failed: {reason}" for i in range(3)]
+    # A long view is named by the first 117 characters of its repr.
+    names = [repr(view) if len(repr(view)) <= 120 else repr(view)[:117] + "..." for view in VIEWS[:3]]
+    assert [str(result) for result in results] == [f"item {i} ({names[i]}) failed: {reason}" for i in range(3)]
 
 
 @pytest.mark.parametrize("progress, shown", [pytest.param(True, True, id="bar"),
@@ -220,7 +225,8 @@ def test_turntable_example_writes_one_file_per_view(tmp_path):
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [f"6 views in {tmp_path / 'out'}"]
     pictures = [np.asarray(Image.open(tmp_path / "out" / f"view_{number:03d}.png")) for number in range(6)]
-    expected = render_views(View.turntable(6, radius=5.0, height=1.6, look_at=(0, 0, 1)), DemoScene, size=SIZE,
+    expected = render_views(View.turntable(6, radius=RADIUS, height=HEIGHT, look_at=demo.CAMERA_LOOK_AT,
+                                           start=(float(OFFSET[0]), 0.0, float(OFFSET[2]))), DemoScene, size=SIZE,
                             max_workers=1, progress=False)
     for picture, wanted in zip(pictures, expected):
         assert np.array_equal(picture, wanted)

@@ -94,3 +94,39 @@ def test_bad_arguments_are_refused_with_a_message_and_no_file(tmp_path, args, me
     assert result.returncode in (1, 2)
     assert message in result.stderr
     assert result.stdout == "" and os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("mesh_file", [False, True], ids=["knot from arrays", "knot from a GLB file"])
+def test_the_demo_camera_is_framed_around_its_subjects(gl, mesh_file):
+    """tessor.frame moves the camera from VIEW_FROM along its direction to the
+    constants the checks project with, and the subjects fill 90 % of the
+    tighter side of a FRAME_SIZE picture."""
+    import tspy
+
+    import tessor.demo_scene as demo
+    from tessor import Offscreen
+    from tessor.demo_scene import DemoScene
+
+    renderer = Offscreen(64, 48, samples=0)
+    try:
+        scene = DemoScene(renderer.engine, renderer.frame, renderer.scene, mesh_file=mesh_file)
+        camera = scene.camera
+        xyz = [(v.x, v.y, v.z) for v in (camera.pos(), camera.look_at(), camera.dir(), camera.up())]
+        np.testing.assert_allclose(xyz, [demo.CAMERA_POSITION, demo.CAMERA_LOOK_AT, demo.CAMERA_DIRECTION,
+                                         demo.CAMERA_UP], atol=1e-6)
+        sight = np.subtract(demo.CAMERA_LOOK_AT, demo.CAMERA_POSITION)
+        first_sight = np.subtract(demo.VIEW_TOWARDS, demo.VIEW_FROM)
+        np.testing.assert_allclose(sight / np.linalg.norm(sight), first_sight / np.linalg.norm(first_sight), atol=1e-6)
+
+        camera.width(demo.FRAME_SIZE[0])
+        camera.height(demo.FRAME_SIZE[1])
+        matrix = np.asarray(camera.model_view_projection_matrix(), dtype=np.float64)
+        subjects = [scene.objects[1], scene.knot, scene.objects[2], scene.flag, scene.objects[5]]
+        points = np.concatenate([obj.buffer().read_positions() @ np.asarray(obj.model_matrix())[:3, :3].T
+                                 + np.asarray(obj.model_matrix())[:3, 3] for obj in subjects])
+        clip = np.c_[points, np.ones(len(points))] @ matrix.T
+        ndc = clip[:, :2] / clip[:, 3:]
+        assert max(np.abs(ndc).max(axis=0)) == pytest.approx(0.9, abs=2e-3)
+        assert isinstance(camera, tspy.Camera)
+    finally:
+        renderer.close()
