@@ -18,7 +18,8 @@
 //   deleted (both under one mutex);
 // - per thread: the draw in progress (the GL state it has set, the context it was
 //   checked against, the object whose uniforms callback runs) and the last answer
-//   to "which context is current";
+//   to "which context is current", which an upload keeps for the rest of its own
+//   call (context_kept_t);
 // - per node, unsynchronised: everything else (a scene's object list and draw
 //   records, an object's step and model matrix, a buffer's revision and recorded
 //   layouts, a camera's cached matrices).
