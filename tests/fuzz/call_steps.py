@@ -207,6 +207,11 @@ def program_steps():
             lambda t: ("call", "ShaderProg", t[0], "uniform_variable", [t[1]], [])),
         st.tuples(index, st.sampled_from(["bind", "unbind"])).map(lambda t: ("call", "ShaderProg", t[0], t[1], [], [])),
         st.tuples(index, uniform_args).map(lambda t: ("call", "UniformVariable", t[0], "set", t[1], [])),
+        # A value that fits one of the pool's first variables (mvp, u_float): most
+        # generated values fit none, and a set that never gets through tests
+        # nothing past the refusals.
+        st.tuples(st.integers(0, 1), st.one_of(ref("Mat4"), lit(floats))).map(
+            lambda t: ("call", "UniformVariable", t[0], "set", [t[1]], [])),
     )
 
 
@@ -227,6 +232,9 @@ def buffer_steps():
     return st.one_of(
         new_buffer, new_buffer,
         st.tuples(index, indices_arg()).map(lambda t: ("call", "Buffer", t[0], "add_index_buffer", [t[1]], [])),
+        # An index list that fits the pool's first buffers (3 vertices or more).
+        st.tuples(st.integers(0, 1), st.lists(st.integers(0, 2), max_size=6)).map(
+            lambda t: ("call", "Buffer", t[0], "add_index_buffer", [("list", [("v", i) for i in t[1]])], [])),
         st.tuples(index, methods).map(lambda t: ("call", "Buffer", t[0], t[1], [], [])),
         st.tuples(index, location_arg, st.one_of(vertices_arg, vec3_list), mostly(lit(st.integers(0, 8)), int_arg))
         .map(lambda t: ("call", "Buffer", t[0], "update", [t[1], t[2]], [("offset", t[3])])),
