@@ -207,10 +207,10 @@ def program_steps():
             lambda t: ("call", "ShaderProg", t[0], "uniform_variable", [t[1]], [])),
         st.tuples(index, st.sampled_from(["bind", "unbind"])).map(lambda t: ("call", "ShaderProg", t[0], t[1], [], [])),
         st.tuples(index, uniform_args).map(lambda t: ("call", "UniformVariable", t[0], "set", t[1], [])),
-        # A value that fits one of the pool's first variables (mvp, u_float): most
-        # generated values fit none, and a set that never gets through tests
-        # nothing past the refusals.
-        st.tuples(st.integers(0, 1), st.one_of(ref("Mat4"), lit(floats))).map(
+        # A value that fits one of the pool's first variables: the first Mat4 for
+        # mvp, a float for u_float. Most generated values fit none, and a set
+        # that never gets through tests nothing past the refusals.
+        st.one_of(st.just((0, ("ref", "Mat4", 0))), lit(floats).map(lambda value: (1, value))).map(
             lambda t: ("call", "UniformVariable", t[0], "set", [t[1]], [])),
     )
 
@@ -321,6 +321,8 @@ def object_steps():
         st.tuples(index, st.lists(st.one_of(ref("ShaderProg"), wrong_scalars), max_size=2)).map(
             lambda t: ("callable", t[0], t[1])),
         st.tuples(index, model_matrix_arg).map(lambda t: ("call", "Object", t[0], "set_model_matrix", [t[1]], [])),
+        # The pool's first Mat4 on one of its first objects: a call that gets through.
+        st.integers(0, 1).map(lambda i: ("call", "Object", i, "set_model_matrix", [("ref", "Mat4", 0)], [])),
         index.map(lambda i: ("call", "Object", i, "model_matrix", [], [])),
         st.tuples(index, bool_arg).map(lambda t: ("call", "Object", t[0], "set_visible", [t[1]], [])),
         index.map(lambda i: ("call", "Object", i, "visible", [], [])),
@@ -425,6 +427,9 @@ def builtin_steps():
         st.tuples(st.just("line"), st.tuples(vec3_arg, vec3_arg, vec3_arg)),
         st.tuples(st.just("point"), st.tuples(vec3_arg, vec3_arg)),
         st.tuples(st.sampled_from(["point", "sphere", "box"]), st.lists(vec3_arg, max_size=2).map(tuple)),
+        # A sphere every argument of which fits, as most of the others have one that does not.
+        st.tuples(st.just("sphere"), st.tuples(vec3_value, lit(st.floats(0.1, 2.0)), vec3_value,
+                                               lit(st.sampled_from(SAFE_DETALISATIONS)))),
     )
     return st.tuples(shapes, shader_prog).map(
         lambda t: ("static", "BuiltinObjects", t[0][0], list(t[0][1]), t[1]))
