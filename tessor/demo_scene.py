@@ -14,11 +14,11 @@ Python callback sets.
 Between the sphere and the box floats a mesh the project makes itself (the
 torus knot of tessor.demo_mesh, with its striped texture), lit by
 tessor.lit_program with a tessor.Texture, and the camera is placed by
-tessor.frame around the knot and the shapes beside and above it. `python -m tessor demo` saves it as
-a GLB file and loads it back with tessor.load_mesh (where trimesh is
-installed); the windows and widgets build it from the same arrays, since
-importing trimesh takes seconds. It stands clear of every point the demo's
-picture checks sample.
+tessor.frame around the knot and the shapes beside and above it.
+`python -m tessor demo` saves the knot as a GLB file and loads it back with
+tessor.load_mesh (where trimesh is installed); the windows and widgets build
+it from the same arrays, since importing trimesh takes seconds. The knot
+stands clear of every point the demo's picture checks sample.
 """
 
 import math
@@ -303,9 +303,6 @@ class DemoScene:
         self.frame = tspy.Frame() if frame is None else frame
         self.frame.set_background_color(V(*BACKGROUND))
         self.scene = tspy.Scene() if scene is None else scene
-        # Placed by framed_camera() once the objects exist.
-        self.camera = tspy.Camera(V(*VIEW_FROM), V(*VIEW_TOWARDS), V(*CAMERA_UP))
-        self.scene.set_camera(self.camera)
         if scene is None:
             self.frame.add_scene(self.scene)
         if frame is None:

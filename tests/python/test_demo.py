@@ -101,11 +101,10 @@ def test_the_demo_camera_is_framed_around_its_subjects(gl, mesh_file):
     """tessor.frame moves the camera from VIEW_FROM along its direction to the
     constants the checks project with, and the subjects fill 90 % of the
     tighter side of a FRAME_SIZE picture."""
-    import tspy
-
     import tessor.demo_scene as demo
     from tessor import Offscreen
     from tessor.demo_scene import DemoScene
+    from tessor.lens import world_positions
 
     renderer = Offscreen(64, 48, samples=0)
     try:
@@ -122,11 +121,9 @@ def test_the_demo_camera_is_framed_around_its_subjects(gl, mesh_file):
         camera.height(demo.FRAME_SIZE[1])
         matrix = np.asarray(camera.model_view_projection_matrix(), dtype=np.float64)
         subjects = [scene.objects[1], scene.knot, scene.objects[2], scene.flag, scene.objects[5]]
-        points = np.concatenate([obj.buffer().read_positions() @ np.asarray(obj.model_matrix())[:3, :3].T
-                                 + np.asarray(obj.model_matrix())[:3, 3] for obj in subjects])
+        points = world_positions(subjects)
         clip = np.c_[points, np.ones(len(points))] @ matrix.T
         ndc = clip[:, :2] / clip[:, 3:]
         assert max(np.abs(ndc).max(axis=0)) == pytest.approx(0.9, abs=2e-3)
-        assert isinstance(camera, tspy.Camera)
     finally:
         renderer.close()
