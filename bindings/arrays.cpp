@@ -49,24 +49,19 @@ std::string shape_text(const py::ssize_t* shape, std::size_t ndim) {
     return text + (ndim == 1 ? ",)" : ")");
 }
 
-std::string shape_text(const py::buffer_info& view) { return shape_text(view.shape.data(), view.shape.size()); }
-
-py::buffer_info request_view(const array_arg& array, const std::string& what) {
-    try {
-        return array.request();
-    } catch (py::error_already_set& error) {
-        // Exporters that need indirect (suboffset) addressing refuse a strided view.
-        if (!error.matches(PyExc_BufferError)) throw;
-        throw py::value_error(what + " must be readable as a strided array: " + error.what());
-    }
+std::string shape_text(const Py_buffer& view) {
+    return shape_text(view.shape, static_cast<std::size_t>(view.ndim));
 }
 
+// The item format as the struct module writes it; a view without one holds bytes.
+const char* format_of(const Py_buffer& view) { return view.format != nullptr ? view.format : "B"; }
+
 // The number of rows, which the engine counts in 32 bits.
-std::size_t checked_count(const py::buffer_info& view, const std::string& what, const char* rows) {
+std::size_t checked_count(const Py_buffer& view, const char* what, const char* rows) {
     const auto count = static_cast<std::size_t>(view.shape[0]);
     if (count > max_count)
-        throw py::value_error(what + " has " + std::to_string(count) + " " + rows + ", more than a buffer can hold (" +
-                              std::to_string(max_count) + ")");
+        throw py::value_error(std::string(what) + " has " + std::to_string(count) + " " + rows +
+                              ", more than a buffer can hold (" + std::to_string(max_count) + ")");
     return count;
 }
 
@@ -98,29 +93,40 @@ Int64 load_integer(const unsigned char* item, py::ssize_t size, bool swapped) {
 
 }  // namespace
 
-vec3_array read_vec3_array(const array_arg& array, const std::string& what) {
+void array_view::request(py::handle source, const char* what) {
+    if (PyObject_GetBuffer(source.ptr(), &view, PyBUF_STRIDES | PyBUF_FORMAT) != 0) {
+        py::error_already_set error;
+        // Exporters that need indirect (suboffset) addressing refuse a strided view.
+        if (!error.matches(PyExc_BufferError)) throw error;
+        throw py::value_error(std::string(what) + " must be readable as a strided array: " + error.what());
+    }
+    held = true;
+}
+
+vec3_array read_vec3_array(const array_arg& array, const char* what) {
     vec3_array out;
-    out.view = request_view(array, what);
-    const py::buffer_info& view = out.view;
+    out.view.request(array, what);
+    const Py_buffer& view = out.view.view;
     if (view.ndim != 2 || view.shape[1] != 3)
-        throw py::value_error(what + " must be an array of shape (N, 3), got shape " + shape_text(view));
-    const item_type item = parse_item(view.format);
+        throw py::value_error(std::string(what) + " must be an array of shape (N, 3), got shape " + shape_text(view));
+    const item_type item = parse_item(format_of(view));
     const bool is_float32 = item.code == 'f' && view.itemsize == 4;
     const bool is_float64 = item.code == 'd' && view.itemsize == 8;
     if (!is_float32 && !is_float64)
-        throw py::type_error(what + " must have float32 items (float64 is converted), got items of format '" +
-                             view.format + "'");
+        throw py::type_error(std::string(what) +
+                             " must have float32 items (float64 is converted), got items of format '" +
+                             format_of(view) + "'");
     const std::size_t count = checked_count(view, what, "rows");
     out.count = count;
     if (count == 0) return out;
 
-    const auto* base = static_cast<const unsigned char*>(view.ptr);
+    const auto* base = static_cast<const unsigned char*>(view.buf);
     const py::ssize_t row = view.strides[0];
     const py::ssize_t column = view.strides[1];
     const auto float_size = static_cast<py::ssize_t>(sizeof(float));
     if (is_float32 && !item.swapped && column == float_size && row >= 0 && row % float_size == 0 &&
         aligned(base, alignof(float))) {
-        out.data = static_cast<const float*>(view.ptr);
+        out.data = static_cast<const float*>(view.buf);
         out.stride = static_cast<std::size_t>(row / float_size);
         return out;
     }
@@ -142,29 +148,29 @@ vec3_array read_vec3_array(const array_arg& array, const std::string& what) {
 }
 
 index_array read_index_array(const array_arg& array) {
-    const std::string what = "add_index_buffer(): indices";
+    const char* const what = "add_index_buffer(): indices";
     index_array out;
-    out.view = request_view(array, what);
-    const py::buffer_info& view = out.view;
+    out.view.request(array, what);
+    const Py_buffer& view = out.view.view;
     if (view.ndim != 1)
-        throw py::value_error(what + " must be a one-dimensional array, got shape " + shape_text(view));
-    const item_type item = parse_item(view.format);
+        throw py::value_error(std::string(what) + " must be a one-dimensional array, got shape " + shape_text(view));
+    const item_type item = parse_item(format_of(view));
     const py::ssize_t size = view.itemsize;
     if (item.code == 0 || std::strchr("bBhHiIlLqQnN", item.code) == nullptr ||
         (size != 1 && size != 2 && size != 4 && size != 8))
-        throw py::type_error(what +
+        throw py::type_error(std::string(what) +
                              " must have unsigned 32-bit integer items (other integer types are converted when "
                              "every value fits), got items of format '" +
-                             view.format + "'");
+                             format_of(view) + "'");
     const std::size_t count = checked_count(view, what, "entries");
     out.count = count;
     if (count == 0) return out;
 
     const bool is_signed = item.code >= 'a' && item.code <= 'z';
-    const auto* base = static_cast<const unsigned char*>(view.ptr);
+    const auto* base = static_cast<const unsigned char*>(view.buf);
     const py::ssize_t step = view.strides[0];
     if (!is_signed && !item.swapped && size == 4 && step == 4 && aligned(base, alignof(unsigned int))) {
-        out.data = static_cast<const unsigned int*>(view.ptr);
+        out.data = static_cast<const unsigned int*>(view.buf);
         return out;
     }
     out.packed.resize(count);

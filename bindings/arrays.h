@@ -27,27 +27,47 @@ public:
     PYBIND11_OBJECT_DEFAULT(array_arg, buffer, is_array_source)
 };
 
+// The caller's buffer-protocol view, released when it goes: keeps the
+// exporter's memory readable while the engine reads it.
+class array_view {
+public:
+    array_view() = default;
+    array_view(array_view&& other) noexcept : view(other.view), held(other.held) { other.held = false; }
+    array_view& operator=(array_view&&) = delete;
+    array_view(const array_view&) = delete;
+    ~array_view() {
+        if (held) PyBuffer_Release(&view);
+    }
+    // Takes a strided view with its item format; raises as read_vec3_array says.
+    void request(pybind11::handle source, const char* what);
+
+    Py_buffer view{};
+
+private:
+    bool held = false;
+};
+
 // `count` records of three floats, `stride` floats apart, starting at `data`.
 struct vec3_array {
     const float* data = nullptr;
     std::size_t count = 0;
     std::size_t stride = 3;
 
-    pybind11::buffer_info view;  // keeps the exporter's memory readable
+    array_view view;             // keeps the exporter's memory readable
     std::vector<float> packed;   // the converted copy, when the layout could not be read in place
 };
 
 // Reads an (N, 3) array of float32 (float64 is converted). `what` names the
 // argument in messages, for example "Buffer(): vertices". Raises TypeError for a
 // wrong item type and ValueError for a wrong shape or an unreadable layout.
-vec3_array read_vec3_array(const array_arg& array, const std::string& what);
+vec3_array read_vec3_array(const array_arg& array, const char* what);
 
 // `count` unsigned 32-bit indices at `data`.
 struct index_array {
     const unsigned int* data = nullptr;
     std::size_t count = 0;
 
-    pybind11::buffer_info view;
+    array_view view;
     std::vector<unsigned int> packed;
 };
 
@@ -110,14 +130,15 @@ struct mat4_arg {
 
 namespace pybind11 {
 namespace detail {
-// A list of Vec3 is never an array of numbers: where both forms are overloads
-// (the Buffer constructors, update), such an array passes over the list form at
-// once instead of having its first row tried as a Vec3, which costs more than
-// the rest of a small upload. Anything else, an array of Python objects
-// included, is read as a sequence as before. Every binding source that takes a
-// list of Vec3 includes this file.
-template <>
-struct type_caster<std::vector<glm::vec3>> : list_caster<std::vector<glm::vec3>, glm::vec3> {
+// A list (of Vec3, of indices) is never read from an array of numbers: where
+// both forms are overloads (the Buffer constructors, update, add_index_buffer),
+// such an array passes over the list form at once instead of having the list
+// form reserve room for all its rows and try the first as a Vec3 or an int,
+// which costs more than the rest of a small upload. Anything else, an array of
+// Python objects included, is read as a sequence as before. Every binding
+// source that takes such a list includes this file.
+template <typename Vector, typename Value>
+struct array_rejecting_list_caster : list_caster<Vector, Value> {
     bool load(handle src, bool convert) {
         if (tspy::is_array_source(src.ptr())) {
             Py_buffer view;
@@ -127,9 +148,15 @@ struct type_caster<std::vector<glm::vec3>> : list_caster<std::vector<glm::vec3>,
             }
             PyErr_Clear();
         }
-        return list_caster<std::vector<glm::vec3>, glm::vec3>::load(src, convert);
+        return list_caster<Vector, Value>::load(src, convert);
     }
 };
+
+template <>
+struct type_caster<std::vector<glm::vec3>> : array_rejecting_list_caster<std::vector<glm::vec3>, glm::vec3> {};
+
+template <>
+struct type_caster<std::vector<unsigned int>> : array_rejecting_list_caster<std::vector<unsigned int>, unsigned int> {};
 
 template <>
 struct handle_type_name<tspy::array_arg> {

@@ -314,9 +314,7 @@ void buffer_t::check_attribute(int location, int components) {
     if (is_record_location(location))
         throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
                                     " is one of the buffer's own (0 position, 3 colour, 6 vectors)");
-    GLint max_attribs = 16;
-    if (gl_loaded()) glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &max_attribs);
-    max_attribs = std::min(max_attribs, max_extra_location + 1);
+    const int max_attribs = std::min(max_vertex_attribs_here(), max_extra_location + 1);
     if (location < 0 || location >= max_attribs)
         throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
                                     " is outside 0.." + std::to_string(max_attribs - 1));

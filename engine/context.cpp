@@ -1,7 +1,10 @@
 #include "engine/context.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -49,6 +52,18 @@ public:
     std::uint64_t vertex_arrays_revision = 1;
     // Never reused, unlike the record's address.
     std::uint64_t serial = next_serial();
+    // GL_MAX_VERTEX_ATTRIBS, asked once; 0 until then.
+    int max_vertex_attribs = 0;
+    // A query object made in this context and labelled with its serial (0
+    // until made, or where the context has no GL 4.5): see current_gl_context.
+    // Set by the thread the context is current on, read by any thread that had
+    // it current before.
+    std::atomic<unsigned int> mark{0};
+    char mark_label[32] = {};
+
+    gl_context_t() {
+        std::snprintf(mark_label, sizeof mark_label, "tessor context %llu", static_cast<unsigned long long>(serial));
+    }
 
     static std::uint64_t next_serial() noexcept {
         static std::uint64_t last = 0;
@@ -213,10 +228,58 @@ void* current_context_handle() noexcept {
 thread_local unsigned kept_depth = 0;
 thread_local bool kept_answer = false;
 
+namespace {
+
+// Asking the window system costs a system call with glvnd (the fork check in
+// every EGL and GLX entry point), more than a small upload itself. GL never
+// shares query objects, not even in a share group, so a query object that the
+// engine made in a context and labelled with that context's serial, found
+// under its name with its label, proves that context current: in another
+// context the name is unused, or the host's own query, or the mark of another
+// context, with another label (serials are never reused). A context destroyed
+// and another made at the same address is told apart the same way. Without a
+// current context GL's no-op dispatch answers that there is no such query.
+bool marked_current(const gl_context_t& context) {
+    const unsigned int mark = context.mark.load(std::memory_order_acquire);
+    if (mark == 0 || !glIsQuery(mark)) return false;
+    char label[sizeof context.mark_label] = {};
+    GLsizei length = 0;
+    glGetObjectLabel(GL_QUERY, mark, static_cast<GLsizei>(sizeof label), &length, label);
+    return std::strncmp(label, context.mark_label, sizeof label) == 0;
+}
+
+// Whether the current context is desktop GL 4.5 or later, read from the
+// version string, which every context answers without raising an error (GL
+// ES writes "OpenGL ES" first, and is not).
+bool has_gl_4_5() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+    return major > 4 || (major == 4 && minor >= 5);
+}
+
+// Marks the context current here, which the window system has just named.
+// Needs GL 4.5 (glCreateQueries makes the object at once; glObjectLabel is 4.3);
+// a context without it is asked about through the window system every time.
+void mark(gl_context_t& context) {
+    if (marked_current(context) || !has_gl_4_5()) return;
+    GLuint query = 0;
+    glCreateQueries(GL_SAMPLES_PASSED, 1, &query);
+    if (query == 0) return;
+    glObjectLabel(GL_QUERY, query, -1, context.mark_label);
+    context.mark.store(query, std::memory_order_release);
+}
+
+}  // namespace
+
 const gl_context_ref& current_gl_context() {
     const platform_t& p = the_platform();
     if (!p.known()) return unknown_platform_context();
     if (kept_answer) return last_context;
+    if (last_context && !last_context->gone && gl_loaded() && marked_current(*last_context)) {
+        kept_answer = kept_depth != 0;
+        return last_context;
+    }
     void* handle = platform_context(p);
     if (handle != last_handle || (handle != nullptr && (!last_context || last_context->gone))) {
         std::lock_guard<std::mutex> lock(registry_mutex);
@@ -227,6 +290,7 @@ const gl_context_ref& current_gl_context() {
         else
             last_context.reset();
     }
+    if (last_context && gl_loaded()) mark(*last_context);
     kept_answer = kept_depth != 0;
     return last_context;
 }
@@ -353,12 +417,33 @@ context_kept_t::~context_kept_t() {
     if (--kept_depth == 0) kept_answer = false;
 }
 
+namespace {
+// Whether `context` is one the window system reported current, not the record
+// standing for every context where the engine cannot ask it.
+bool reported(const gl_context_t* context) {
+    return context != nullptr && context != unknown_platform_context().get();
+}
+}  // namespace
+
 void require_current_context() {
     require_gl();
-    // Null without a current context, through any GL dispatcher.
-    if (glGetString(GL_VERSION) == nullptr) throw_gl_not_loaded();
+    gl_context_t* current = current_gl_context().get();
+    // Where the window system reports none, GL answers: null without a current
+    // context, through any GL dispatcher.
+    if (!reported(current) && glGetString(GL_VERSION) == nullptr) throw_gl_not_loaded();
     // Names let go elsewhere wait for the engine's next work in their context.
-    flush_gl_queue(current_gl_context().get());
+    flush_gl_queue(current);
+}
+
+int max_vertex_attribs_here() {
+    GLint limit = 16;
+    if (!gl_loaded()) return limit;
+    gl_context_t* current = current_gl_context().get();
+    if (!reported(current)) current = nullptr;
+    if (current != nullptr && current->max_vertex_attribs != 0) return current->max_vertex_attribs;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &limit);
+    if (current != nullptr) current->max_vertex_attribs = limit;
+    return limit;
 }
 
 void require_own_context(const gl_group_t* owner, const char* what) {

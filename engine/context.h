@@ -13,6 +13,12 @@
 // Vertex arrays are the exception: GL never shares them, not even in a share
 // group. A buffer keeps one per context it is drawn in, each deleted in its own
 // context (or queued there, or dropped with it), never in a sibling.
+//
+// In every GL 4.5 context it works in, the engine also makes one query object,
+// labelled "tessor context <serial>", never begun and never deleted (it goes
+// with its context): finding it current tells the engine that the context it
+// saw last on this thread is still current, without asking the window system,
+// which glvnd answers with a system call.
 
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +94,10 @@ void declare_shared_contexts(void* first, void* second);
 // for the check: on such a thread they do nothing. Empties the current group's
 // deletion queue.
 void require_current_context();
+
+// GL_MAX_VERTEX_ATTRIBS of the current context, asked once per context the
+// window system reports; 16, GL's least, when GL is not loaded.
+int max_vertex_attribs_here();
 
 // Throws std::runtime_error naming `what` when `owner` is not the current group:
 // the work would act on the current group's object of the same name instead.

@@ -83,6 +83,14 @@ def test_after_refusals_both_contexts_draw_as_before(refused):
             refused["first afterwards"]) == ({}, [GREEN, []], [RED, [], True])
 
 
+def test_a_hosts_queries_in_other_contexts_do_not_pass_for_the_one_the_engine_saw_last():
+    foreign = ["RuntimeError", FOREIGN.format("Buffer")]
+    assert run_case("marks") == {
+        "host's queries in second": [1, 2, 3, 4], "first's buffer in second": foreign, "first again": [RED, []],
+        "host's queries in third": [1, 2, 3, 4], "first's buffer in third": foreign, "third": [GREEN, []],
+        "second": [BLUE, [], foreign], "third's buffer in third": ["returned", "None"], "third's errors": []}
+
+
 # ---------------------------------------------------------------- share groups
 
 def test_contexts_sharing_objects_are_one_context():

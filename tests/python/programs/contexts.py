@@ -5,7 +5,7 @@ case. Prints what it found as JSON on its last line.
 
     python3 contexts.py deferred thread-without-context|no-context-current|second-context-current draw|object-draw|creation
     python3 contexts.py gone queued-then-destroyed|destroyed-then-dropped|destroyed-then-dropped-on-a-thread
-    python3 contexts.py refused|shared|late
+    python3 contexts.py refused|shared|late|marks
 """
 
 import threading
@@ -292,7 +292,50 @@ def share_declared_late(first_context):
     report(results)
 
 
-CASES = {"deferred": deferred, "gone": gone, "refused": refused, "shared": share_group, "late": share_declared_late}
+def host_queries(count):
+    """Query objects of the host's own in the current context, as a host timing
+    its frames makes them: the lowest names, the same in every new context."""
+    names = np.zeros(count, dtype=np.uint32)
+    GL.glCreateQueries(GL.GL_SAMPLES_PASSED, count, names)
+    return names.tolist()
+
+
+def marks(first_context):
+    """The engine knows the context current without asking the window system
+    while the one it last saw stays current. A host's queries under the same
+    names, in another context or in one made where a destroyed one was, do
+    not pass for it; the host's own names are not taken."""
+    mine = graph(V(1, 0, 0))
+    mine["engine"].redraw()
+    second = new_context()
+    results = {"host's queries in second": host_queries(4)}
+    results["first's buffer in second"] = outcome(mine["buffer"].bind)
+    first_context.make_current()
+    mine["engine"].redraw()
+    results["first again"] = [pixel(), gl_errors()]
+    mine["buffer"].unbind()
+    # Destroyed with its objects still held: the next context may be made at
+    # the same addresses as the first.
+    first_context.destroy()
+    third = new_context()
+    results["host's queries in third"] = host_queries(4)
+    results["first's buffer in third"] = outcome(mine["buffer"].bind)
+    new = graph(V(0, 1, 0))
+    new["engine"].redraw()
+    results["third"] = [pixel(), gl_errors()]
+    second.make_current()
+    theirs = graph(V(0, 0, 1))
+    theirs["engine"].redraw()
+    results["second"] = [pixel(), gl_errors(), outcome(new["buffer"].bind)]
+    third.make_current()
+    results["third's buffer in third"] = outcome(new["buffer"].bind)
+    new["buffer"].unbind()
+    results["third's errors"] = gl_errors()
+    report(results)
+
+
+CASES = {"deferred": deferred, "gone": gone, "refused": refused, "shared": share_group, "late": share_declared_late,
+         "marks": marks}
 
 if __name__ == "__main__":
     run_case(CASES)
