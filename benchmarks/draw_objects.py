@@ -28,6 +28,16 @@ glFinish), divided by N:
   moderngl own tint  moderngl's loop with the tint program, writing "mvp" and each
                object's own "tint" before its draw: what the driver itself costs
                when a uniform changes between draws
+  own tint equal, tint callback equal, moderngl own tint equal  "own tint",
+               "tint callback" and "moderngl own tint" with every object's own
+               "tint" equal to the one colour: the same uploads, but the driver
+               sees no value change between draws, so what is left is what the
+               engine (or Python) and the driver's handling of an upload cost
+               per object. llvmpipe copies
+               about 33 KB of fragment state into the picture's memory whenever
+               a fragment-stage uniform changes between draws (one memcpy of
+               32-64 KB per draw, counted with a wrapper around memcpy), which
+               is most of "own tint" and of "moderngl own tint"
   pick         Engine.pick() of the middle pixel, in the scene of "engine"
 
 It builds what it needs first (build/bench, a Release build of the module and
@@ -103,7 +113,7 @@ def picture_of(kind, n):
     """Builds the scene for one kind of loop; returns the loop that draws one picture."""
     from OpenGL import GL
 
-    if kind.startswith("tint") or kind == "own tint":
+    if kind.startswith(("tint", "own tint")):
         return tinted_picture_of(kind, n)
     engine, scene, objects = engine_scene(n) if not kind.startswith("moderngl") else (None, None, None)
     if kind == "engine":
@@ -145,7 +155,9 @@ def picture_of(kind, n):
 
     ctx = moderngl.create_context(standalone=False)  # takes over the current context
     vertex_source, fragment_source = tspy.ShaderProg.default_sources()  # the engine's own program, as moderngl's
-    own_tint = kind == "moderngl own tint"
+    if kind not in ("moderngl", "moderngl own tint", "moderngl own tint equal"):
+        raise ValueError(f"no loop of kind {kind!r}")
+    own_tint = kind != "moderngl"
     program = ctx.program(vertex_shader=vertex_source,
                           fragment_shader=TINT_FRAGMENT_SOURCE if own_tint else fragment_source)
     mvp_uniform = program["mvp"]
@@ -160,7 +172,8 @@ def picture_of(kind, n):
 
     if own_tint:
         tint_uniform = program["tint"]
-        colours = [np.array(colour, dtype="f4").tobytes() for colour in own_colours(n)]
+        colours = [np.array(colour, dtype="f4").tobytes()
+                   for colour in ([TRIANGLE_COLOR] * n if kind.endswith(" equal") else own_colours(n))]
 
         # Overlapping triangles of different colours: the later one wins at equal
         # depth, as in the engine's frames.
@@ -195,9 +208,12 @@ def own_colours(n):
 def tinted_picture_of(kind, n):
     """The scene of "engine" with the tint program: one colour set once in the
     program ("tint"), or a colour of each object's own, set with set_uniform
-    ("own tint") or by a Python callback that also sets "mvp" ("tint callback")."""
+    ("own tint") or by a Python callback that also sets "mvp" ("tint callback");
+    with " equal" after the kind, every object's own colour is the one colour."""
     import tspy
 
+    equal = kind.endswith(" equal")
+    kind = kind[:-len(" equal")] if equal else kind
     made = []  # the program, made once the engine has loaded GL
     engine, scene, objects = engine_scene(n, lambda: made.append(tint_program()) or made[0])
     program = made[0]
@@ -206,7 +222,7 @@ def tinted_picture_of(kind, n):
         program.uniform_variable("tint").set(tspy.Vec3(*TRIANGLE_COLOR))
         program.unbind()
         return engine.redraw
-    colours = [tspy.Vec3(*colour) for colour in own_colours(n)]
+    colours = [tspy.Vec3(*colour) for colour in ([TRIANGLE_COLOR] * n if equal else own_colours(n))]
     if kind == "own tint":
         for obj, colour in zip(objects, colours):
             obj.set_uniform("tint", colour)
@@ -294,7 +310,7 @@ def main(argv=None):
     print("building build/bench ...", file=sys.stderr, flush=True)
     build("draw_objects_baseline")
     kinds = ["engine", "Object.draw", "moderngl", "callback", "tint", "own tint", "tint callback", "moderngl own tint",
-             "pick"]
+             "own tint equal", "tint callback equal", "moderngl own tint equal", "pick"]
     figures = {(n, k): [] for n in sizes for k in kinds + ["minimal", "baseline", "engine C++"]}
     allocations = {}
     same_pictures = {}
@@ -325,10 +341,12 @@ def main(argv=None):
     print(f"draw_objects: ns per object; median over {args.rounds} processes of the median of "
           f"{args.pictures} pictures; {SURFACE}x{SURFACE} surface")
     columns = ["engine", "minimal", "baseline", "engine C++", "Object.draw", "moderngl", "callback", "tint",
-               "own tint", "tint callback", "moderngl own tint", "pick"]
-    print("{:>7}".format("N") + "".join(f" {c:>13}" for c in columns))
+               "own tint", "tint callback", "moderngl own tint", "own tint equal", "tint callback equal",
+               "moderngl own tint equal", "pick"]
+    width = max(len(c) for c in columns)
+    print("{:>7}".format("N") + "".join(f" {c:>{width}}" for c in columns))
     for n in sizes:
-        print(f"{n:>7}" + "".join(f" {med(n, c):>13.0f}" for c in columns))
+        print(f"{n:>7}" + "".join(f" {med(n, c):>{width}.0f}" for c in columns))
     # "engine C++" and "minimal" run interleaved in one process: their ratio is the
     # steadiest on a busy machine.
     ratios = [("engine/minimal", "engine", "minimal"), ("engine C++/minimal", "engine C++", "minimal"),
@@ -339,10 +357,15 @@ def main(argv=None):
               ("own tint/tint", "own tint", "tint"), ("tint callback/own tint", "tint callback", "own tint"),
               # The driver's own cost of a uniform that changes between draws.
               ("own tint/moderngl own", "own tint", "moderngl own tint"),
+              # The same two targets with that cost left out.
+              ("own equal/tint", "own tint equal", "tint"),
+              ("callback equal/own equal", "tint callback equal", "own tint equal"),
+              ("own equal/moderngl own equal", "own tint equal", "moderngl own tint equal"),
               ("pick/engine", "pick", "engine")]
-    print("{:>7}".format("N") + "".join(f" {name:>23}" for name, _, _ in ratios))
+    width = max(len(name) for name, _, _ in ratios)
+    print("{:>7}".format("N") + "".join(f" {name:>{width}}" for name, _, _ in ratios))
     for n in sizes:
-        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>23.2f}" for _, a, b in ratios))
+        print(f"{n:>7}" + "".join(f" {med(n, a) / med(n, b):>{width}.2f}" for _, a, b in ratios))
     for n in sizes:
         if not same_pictures[n]:
             print(f"warning: the C++ loops and the engine drew different pictures at N={n}")
