@@ -59,10 +59,15 @@ public:
     // Set by the thread the context is current on, read by any thread that had
     // it current before.
     std::atomic<unsigned int> mark{0};
-    char mark_label[32] = {};
+    char mark_label[64] = {};
 
     gl_context_t() {
-        std::snprintf(mark_label, sizeof mark_label, "tessor context %llu", static_cast<unsigned long long>(serial));
+        // The address of a static of this library tells its marks from those
+        // of another copy of the engine in the process, which counts serials
+        // from 1 as well.
+        static const char library_tag = 0;
+        std::snprintf(mark_label, sizeof mark_label, "tessor context %llu of %p",
+                      static_cast<unsigned long long>(serial), static_cast<const void*>(&library_tag));
     }
 
     static std::uint64_t next_serial() noexcept {
@@ -236,7 +241,8 @@ namespace {
 // engine made in a context and labelled with that context's serial, found
 // under its name with its label, proves that context current: in another
 // context the name is unused, or the host's own query, or the mark of another
-// context, with another label (serials are never reused). A context destroyed
+// context, with another label (serials are never reused, and the label names
+// this copy of the engine as well). A context destroyed
 // and another made at the same address is told apart the same way. Without a
 // current context GL's no-op dispatch answers that there is no such query.
 bool marked_current(const gl_context_t& context) {

@@ -15,10 +15,10 @@
 // context (or queued there, or dropped with it), never in a sibling.
 //
 // In every GL 4.5 context it works in, the engine also makes one query object,
-// labelled "tessor context <serial>", never begun and never deleted (it goes
-// with its context): finding it current tells the engine that the context it
-// saw last on this thread is still current, without asking the window system,
-// which glvnd answers with a system call.
+// labelled "tessor context <serial> of <address>", never begun and never
+// deleted (it goes with its context): finding it current tells the engine that
+// the context it saw last on this thread is still current, without asking the
+// window system, which glvnd answers with a system call.
 
 #include <cstddef>
 #include <cstdint>
