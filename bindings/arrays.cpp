@@ -103,10 +103,9 @@ void array_view::request(py::handle source, const char* what) {
     held = true;
 }
 
-vec3_array read_vec3_array(const array_arg& array, const char* what) {
-    vec3_array out;
-    out.view.request(array, what);
-    const Py_buffer& view = out.view.view;
+vec3_array::vec3_array(const array_arg& array, const char* what) {
+    source.request(array, what);
+    const Py_buffer& view = source.view;
     if (view.ndim != 2 || view.shape[1] != 3)
         throw py::value_error(std::string(what) + " must be an array of shape (N, 3), got shape " + shape_text(view));
     const item_type item = parse_item(format_of(view));
@@ -116,9 +115,8 @@ vec3_array read_vec3_array(const array_arg& array, const char* what) {
         throw py::type_error(std::string(what) +
                              " must have float32 items (float64 is converted), got items of format '" +
                              format_of(view) + "'");
-    const std::size_t count = checked_count(view, what, "rows");
-    out.count = count;
-    if (count == 0) return out;
+    count = checked_count(view, what, "rows");
+    if (count == 0) return;
 
     const auto* base = static_cast<const unsigned char*>(view.buf);
     const py::ssize_t row = view.strides[0];
@@ -126,32 +124,30 @@ vec3_array read_vec3_array(const array_arg& array, const char* what) {
     const auto float_size = static_cast<py::ssize_t>(sizeof(float));
     if (is_float32 && !item.swapped && column == float_size && row >= 0 && row % float_size == 0 &&
         aligned(base, alignof(float))) {
-        out.data = static_cast<const float*>(view.buf);
-        out.stride = static_cast<std::size_t>(row / float_size);
-        return out;
+        data = static_cast<const float*>(view.buf);
+        stride = static_cast<std::size_t>(row / float_size);
+        return;
     }
     // Any other strided layout (columns apart, rows reversed, unaligned, float64,
     // the other byte order) is packed once into float32 triples.
-    out.packed.resize(count * 3);
-    float* packed = out.packed.data();
+    packed.resize(count * 3);
+    float* out = packed.data();
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char* first = base + static_cast<py::ssize_t>(i) * row;
         for (py::ssize_t c = 0; c < 3; ++c) {
             const unsigned char* at = first + c * column;
-            *packed++ =
+            *out++ =
                 is_float32 ? load<float>(at, item.swapped) : static_cast<float>(load<double>(at, item.swapped));
         }
     }
-    out.data = out.packed.data();
-    out.stride = 3;
-    return out;
+    data = packed.data();
+    stride = 3;
 }
 
-index_array read_index_array(const array_arg& array) {
+index_array::index_array(const array_arg& array) {
     const char* const what = "add_index_buffer(): indices";
-    index_array out;
-    out.view.request(array, what);
-    const Py_buffer& view = out.view.view;
+    source.request(array, what);
+    const Py_buffer& view = source.view;
     if (view.ndim != 1)
         throw py::value_error(std::string(what) + " must be a one-dimensional array, got shape " + shape_text(view));
     const item_type item = parse_item(format_of(view));
@@ -162,36 +158,34 @@ index_array read_index_array(const array_arg& array) {
                              " must have unsigned 32-bit integer items (other integer types are converted when "
                              "every value fits), got items of format '" +
                              format_of(view) + "'");
-    const std::size_t count = checked_count(view, what, "entries");
-    out.count = count;
-    if (count == 0) return out;
+    count = checked_count(view, what, "entries");
+    if (count == 0) return;
 
     const bool is_signed = item.code >= 'a' && item.code <= 'z';
     const auto* base = static_cast<const unsigned char*>(view.buf);
     const py::ssize_t step = view.strides[0];
     if (!is_signed && !item.swapped && size == 4 && step == 4 && aligned(base, alignof(unsigned int))) {
-        out.data = static_cast<const unsigned int*>(view.buf);
-        return out;
+        data = static_cast<const unsigned int*>(view.buf);
+        return;
     }
-    out.packed.resize(count);
+    packed.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char* at = base + static_cast<py::ssize_t>(i) * step;
         std::string too_large;  // the value's text when it does not fit
         if (is_signed) {
             const std::int64_t value = load_integer<std::int64_t>(at, size, item.swapped);
             if (value < 0 || static_cast<std::uint64_t>(value) > max_count) too_large = std::to_string(value);
-            out.packed[i] = static_cast<unsigned int>(value);
+            packed[i] = static_cast<unsigned int>(value);
         } else {
             const std::uint64_t value = load_integer<std::uint64_t>(at, size, item.swapped);
             if (value > max_count) too_large = std::to_string(value);
-            out.packed[i] = static_cast<unsigned int>(value);
+            packed[i] = static_cast<unsigned int>(value);
         }
         if (!too_large.empty())
             throw py::value_error("index " + too_large + " at position " + std::to_string(i) +
                                   " does not fit in an unsigned 32-bit integer");
     }
-    out.data = out.packed.data();
-    return out;
+    data = packed.data();
 }
 
 float_array::float_array(py::handle source, const std::string& what) {

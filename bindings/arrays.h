@@ -28,17 +28,18 @@ public:
 };
 
 // The caller's buffer-protocol view, released when it goes: keeps the
-// exporter's memory readable while the engine reads it.
+// exporter's memory readable while the engine reads it. It stays where it was
+// filled in (an exporter may point the view's shape into the view itself).
 class array_view {
 public:
     array_view() = default;
-    array_view(array_view&& other) noexcept : view(other.view), held(other.held) { other.held = false; }
-    array_view& operator=(array_view&&) = delete;
     array_view(const array_view&) = delete;
+    array_view& operator=(const array_view&) = delete;
     ~array_view() {
         if (held) PyBuffer_Release(&view);
     }
-    // Takes a strided view with its item format; raises as read_vec3_array says.
+    // Takes a strided view with its item format; raises ValueError naming
+    // `what` where the exporter has none.
     void request(pybind11::handle source, const char* what);
 
     Py_buffer view{};
@@ -47,33 +48,33 @@ private:
     bool held = false;
 };
 
-// `count` records of three floats, `stride` floats apart, starting at `data`.
+// `count` records of three floats, `stride` floats apart, starting at `data`,
+// read from an (N, 3) array of float32 (float64 is converted). `what` names the
+// argument in messages, for example "Buffer(): vertices". Raises TypeError for a
+// wrong item type and ValueError for a wrong shape or an unreadable layout.
 struct vec3_array {
+    vec3_array(const array_arg& array, const char* what);
+
     const float* data = nullptr;
     std::size_t count = 0;
     std::size_t stride = 3;
 
-    array_view view;             // keeps the exporter's memory readable
+    array_view source;           // keeps the exporter's memory readable
     std::vector<float> packed;   // the converted copy, when the layout could not be read in place
 };
 
-// Reads an (N, 3) array of float32 (float64 is converted). `what` names the
-// argument in messages, for example "Buffer(): vertices". Raises TypeError for a
-// wrong item type and ValueError for a wrong shape or an unreadable layout.
-vec3_array read_vec3_array(const array_arg& array, const char* what);
-
-// `count` unsigned 32-bit indices at `data`.
+// `count` unsigned 32-bit indices at `data`, read from a one-dimensional integer
+// array; items other than unsigned 32-bit are converted when every value fits.
+// Their range is the buffer's to check.
 struct index_array {
+    explicit index_array(const array_arg& array);
+
     const unsigned int* data = nullptr;
     std::size_t count = 0;
 
-    array_view view;
+    array_view source;
     std::vector<unsigned int> packed;
 };
-
-// Reads a one-dimensional integer array; items other than unsigned 32-bit are
-// converted when every value fits. Their range is the buffer's to check.
-index_array read_index_array(const array_arg& array);
 
 // The float items of an array of any shape, in the order Python indexes them
 // (row after row: `m[row, col]`), from float32 or float64 arrays in C or

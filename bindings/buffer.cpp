@@ -27,16 +27,16 @@ void bind_buffer(py::module_& m) {
         // The same three from arrays, after the list forms: overloads are tried in
         // order, so a list reaches its list form and only other arrays come here.
         .def(py::init([](const array_arg& vertices) {
-            const vec3_array v = read_vec3_array(vertices, "Buffer(): vertices");
+            const vec3_array v(vertices, "Buffer(): vertices");
             return std::make_shared<buffer_t>(v.data, v.count, v.stride);
         }))
         .def(py::init([](const array_arg& vertices, const glm::vec3& color) {
-            const vec3_array v = read_vec3_array(vertices, "Buffer(): vertices");
+            const vec3_array v(vertices, "Buffer(): vertices");
             return std::make_shared<buffer_t>(v.data, v.count, v.stride, color);
         }))
         .def(py::init([](const array_arg& vertices, const array_arg& vectors, const glm::vec3& color) {
-            const vec3_array v = read_vec3_array(vertices, "Buffer(): vertices");
-            const vec3_array n = read_vec3_array(vectors, "Buffer(): vectors");
+            const vec3_array v(vertices, "Buffer(): vertices");
+            const vec3_array n(vectors, "Buffer(): vectors");
             buffer_t::check_vector_count(v.count, n.count);
             return std::make_shared<buffer_t>(v.data, v.count, v.stride, n.data, n.stride, color);
         }))
@@ -49,7 +49,7 @@ void bind_buffer(py::module_& m) {
         .def(
             "add_index_buffer",
             [](buffer_t& buffer, const array_arg& indices) {
-                const index_array read = read_index_array(indices);
+                const index_array read(indices);
                 buffer.add_index_buffer(read.data, read.count);
             },
             "Add index buffer", py::arg("indices"))
@@ -99,7 +99,7 @@ void bind_buffer(py::module_& m) {
             [](buffer_t& buffer, int location, const array_arg& values, std::size_t offset) {
                 const int components = buffer.components_at(location);
                 if (components == 3) {
-                    const vec3_array v = read_vec3_array(values, "update(): values");
+                    const vec3_array v(values, "update(): values");
                     buffer.update(location, v.data, v.count, v.stride, offset);
                     return;
                 }

@@ -32,7 +32,7 @@ void bind_builtin_objects(py::module_& m) {
         .def_static(
             "triangle",
             [](const array_arg& vertices, const vec3& color, const program& shader_prog) {
-                const vec3_array v = read_vec3_array(vertices, "BuiltinObjects.triangle(): vertices");
+                const vec3_array v(vertices, "BuiltinObjects.triangle(): vertices");
                 return builtin_objects_t::triangle(std::make_shared<TS::buffer_t>(v.data, v.count, v.stride, color),
                                                    shader_prog);
             },
@@ -44,7 +44,7 @@ void bind_builtin_objects(py::module_& m) {
         .def_static(
             "quad",
             [](const array_arg& vertices, const vec3& color, const program& shader_prog) {
-                const vec3_array v = read_vec3_array(vertices, "BuiltinObjects.quad(): vertices");
+                const vec3_array v(vertices, "BuiltinObjects.quad(): vertices");
                 return builtin_objects_t::quad(std::make_shared<TS::buffer_t>(v.data, v.count, v.stride, color),
                                                shader_prog);
             },
@@ -57,7 +57,7 @@ void bind_builtin_objects(py::module_& m) {
         .def_static(
             "point_cloud",
             [](const array_arg& positions, const vec3& color, const program& shader_prog) {
-                const vec3_array p = read_vec3_array(positions, "BuiltinObjects.point_cloud(): positions");
+                const vec3_array p(positions, "BuiltinObjects.point_cloud(): positions");
                 return builtin_objects_t::point_cloud(
                     std::make_shared<TS::buffer_t>(p.data, p.count, p.stride, color), shader_prog);
             },

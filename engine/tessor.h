@@ -15,7 +15,8 @@
 // - per process: the GL entry points, loaded by the first tessor_t constructed
 //   (a later one loads them again for its context); the record of every context
 //   seen and its share group, with each group's queue of GL names waiting to be
-//   deleted (both under one mutex);
+//   deleted (both under one mutex); per context record, its attribute limit and
+//   the name of its mark query (context.h), set by the thread it is current on;
 // - per thread: the draw in progress (the GL state it has set, the context it was
 //   checked against, the object whose uniforms callback runs) and the last answer
 //   to "which context is current", which an upload keeps for the rest of its own
