@@ -2,6 +2,7 @@
 and the native baselines, in build/bench) and the timer of a repeated call."""
 
 import os
+import random
 import subprocess
 import sys
 import statistics
@@ -52,7 +53,10 @@ def interleaved_medians(calls, rounds, finish, warm_ups=2):
     timed one after another in every round, so that all of them share the
     machine's quieter and busier moments. Each call is timed until `finish()`
     returns; `drop(result)` runs after its time is taken (releases what the
-    call made, where dropping the result does not)."""
+    call made, where dropping the result does not). The order is shuffled in
+    every round (the same shuffles in every run): what a call costs depends on
+    what ran just before it (where the allocator puts the memory the previous
+    call gave back), and a fixed order would hand every call the same predecessor."""
     entries = {name: entry if isinstance(entry, tuple) else (entry, lambda result: None)
                for name, entry in calls.items()}
     for call, drop in entries.values():
@@ -60,8 +64,12 @@ def interleaved_medians(calls, rounds, finish, warm_ups=2):
             drop(call())
             finish()
     times = {name: [] for name in entries}
+    order = list(entries)
+    shuffles = random.Random(0)
     for _ in range(rounds):
-        for name, (call, drop) in entries.items():
+        shuffles.shuffle(order)
+        for name in order:
+            call, drop = entries[name]
             start = time.perf_counter()
             result = call()
             finish()
