@@ -110,6 +110,7 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
         self._last_frame: "Optional[npt.NDArray[np.uint8]]" = None
         try:
             self.control_events = CameraControl(on_resize=self.renderer.resize)
+            self.control_events.size = (width, height)
             self.content: Any = setup(self.renderer.engine) if setup is not None else None
             self.control_events.control(_camera_of(self.content, self.renderer.scene))
             super().__init__(**traits)

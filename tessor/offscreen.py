@@ -74,6 +74,7 @@ class Offscreen:
             self.scene = tspy.Scene()
             self.frame.add_scene(self.scene)
             self.engine.add_frame(self.frame)
+            self.engine.resize(width, height)
         except BaseException:
             self._release()
             raise
@@ -132,10 +133,13 @@ class Offscreen:
         _get_gl().glBindFramebuffer(GL_FRAMEBUFFER, self._framebuffer.value)
 
     def resize(self, width: int, height: int) -> None:
-        """Changes the size of the picture the next render makes."""
+        """Changes the size of the picture; the engine, and with it every
+        scene's camera, gets the new size at once (so `tessor.frame` right
+        after fits the new shape)."""
         width, height = positive("width", width), positive("height", height)
         self._bind()
         self._allocate(width, height)
+        self.engine.resize(width, height)
 
     def render(self) -> "npt.NDArray[np.uint8]":
         """Draws the engine once and returns the picture, (height, width, 4)

@@ -193,6 +193,8 @@ class EngineWidget(QOpenGLWidget):
         self._engine = tspy.Engine()
         context = self.context()
         context.aboutToBeDestroyed.connect(self._release)
+        ratio = self.devicePixelRatioF()
+        self.control_events.size = (max(1, round(self.width() * ratio)), max(1, round(self.height() * ratio)))
         camera = self.setup_scene(self._engine)
         if camera is not None:
             self.control(camera)

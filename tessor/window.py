@@ -98,6 +98,7 @@ class Window:
             # The engine loads the GL entry points of the context current now.
             self._engine = tspy.Engine()
             self._engine.resize(*self.size)
+            self.control_events.size = self.size
             # Cameras keep their own image size until the next resize, and the
             # scene is built after this: the first frame resizes once more.
             self._resize_pending = True

@@ -15,7 +15,7 @@ import pytest
 from PIL import Image
 
 from helpers import ROOT, components
-from demo_checks import expected_orbit, mismatches
+from demo_checks import expected_orbit, expected_zoom, mismatches
 from demo_picture import assert_shows_demo_scene
 import tessor.demo_scene as demo
 from render_helpers import camera_state
@@ -76,10 +76,9 @@ def test_frame_is_the_demo_scene_and_follows_a_drag_and_the_wheel(view):
     assert (dragged != first).any(axis=-1).sum() > 500
     assert mismatches(dragged[..., :3], state["pos"], state["look_at"], state["up"]) == []
 
-    direction = np.array(components(view.camera.dir()))
-    for dy in (-3000, -50, -50):  # 30 notches towards the scene, then two halves of one
+    for dy in (-300, -50, -50):  # 3 notches towards the scene, then two halves of one
         wheel(view, dy)
-    np.testing.assert_allclose(camera_state(view.camera)["pos"], np.add(state["pos"], 0.31 * direction), atol=2e-4)
+    np.testing.assert_allclose(camera_state(view.camera)["pos"], expected_zoom(state)[0], atol=2e-4)
     assert (view.get_frame() != dragged).any(axis=-1).sum() > 500
 
 

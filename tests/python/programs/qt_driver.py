@@ -59,9 +59,9 @@ GESTURES = {
     # 300 px to the right in 30 events, then a move with no button held (no effect).
     "orbit": lambda w: (drag(w, Qt.MouseButton.LeftButton, [(100, 100)] + [(x, 100) for x in range(110, 410, 10)]),
                         mouse(w, QEvent.Type.MouseMove, 10, 10, Qt.MouseButton.NoButton, Qt.MouseButton.NoButton)),
-    "pan": lambda w: drag(w, Qt.MouseButton.RightButton, [(100, 100)] + [(x, 100) for x in range(101, 401)]),
+    "pan": lambda w: drag(w, Qt.MouseButton.RightButton, [(100, 100)] + [(x, 100) for x in range(99, 39, -1)]),
     # 30 notches, then two half notches that add up to one.
-    "zoom": lambda w: wheel(w, [30 * 120, 60, 60]),
+    "zoom": lambda w: wheel(w, [3 * 120, 60, 60]),
 }
 
 

@@ -42,13 +42,13 @@ def orbit(handle, on):
 def pan(handle, on):
     on["cursor_pos"](handle, 100.0, 100.0)
     on["mouse_button"](handle, glfw.MOUSE_BUTTON_RIGHT, glfw.PRESS, 0)
-    for x in range(101, 401):  # 300 events
+    for x in range(99, 39, -1):  # 60 events to the left
         on["cursor_pos"](handle, float(x), 100.0)
     on["mouse_button"](handle, glfw.MOUSE_BUTTON_RIGHT, glfw.RELEASE, 0)
 
 
 def zoom(handle, on):
-    on["scroll"](handle, 0.0, 30.0)
+    on["scroll"](handle, 0.0, 3.0)
     on["scroll"](handle, 0.0, 0.5)  # half steps add up to one
     on["scroll"](handle, 0.0, 0.5)
 
