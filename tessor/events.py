@@ -114,7 +114,8 @@ class CameraControl:
         self.controller = tspy.UserMouseCamera(camera)
         self.camera = camera
         self._held.clear()
-        self._size_camera()
+        if self.size is not None:
+            self.resize(*self.size)
         return self.controller
 
     def release(self) -> None:
@@ -130,20 +131,21 @@ class CameraControl:
             return self._wheel(event.steps)
         if isinstance(event, ResizeEvent):
             self.pixel_ratio = float(event.pixel_ratio) if event.pixel_ratio > 0 else 1.0
-            self.size = event.pixels
+            self.resize(*event.pixels)
             if self._on_resize is not None:
                 self._on_resize(*event.pixels)
-            self._size_camera()
             return True
         if isinstance(event, KeyEvent):
             return False  # the mouse camera takes no keys
         raise TypeError(f"handle() takes a tessor.events event, not {type(event).__name__}")
 
-    def _size_camera(self) -> None:
-        # Also a camera that no scene of the engine holds gets the size now.
-        if self.camera is not None and self.size is not None:
-            self.camera.width(self.size[0])
-            self.camera.height(self.size[1])
+    def resize(self, width: int, height: int) -> None:
+        """The view's picture is now `width` × `height` pixels: the camera
+        gets that size at once (also one that no scene of the engine holds)."""
+        self.size = (width, height)
+        if self.camera is not None:
+            self.camera.width(width)
+            self.camera.height(height)
 
     def _pointer(self, event: PointerEvent) -> bool:
         if event.kind == "move":

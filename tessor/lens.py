@@ -3,9 +3,10 @@ moves it back until they fill the picture, whatever their size and place."""
 
 import math
 import weakref
-from typing import Iterable, Optional, Sequence, Tuple
+from typing import Iterable, Optional, Tuple
 
 import numpy as np
+import numpy.typing as npt
 
 import tspy
 
@@ -48,8 +49,8 @@ def depth_range(camera: tspy.Camera) -> Tuple[float, float]:
     return float((m[2, 3] + 1.0) / m[2, 2]), float((m[2, 3] - 1.0) / m[2, 2])
 
 
-def view_axes(position: Sequence[float], look_at: Sequence[float],
-              up: Sequence[float]) -> Tuple[np.ndarray, np.ndarray, np.ndarray]:
+def view_axes(position: "npt.ArrayLike", look_at: "npt.ArrayLike",
+              up: "npt.ArrayLike") -> Tuple[np.ndarray, np.ndarray, np.ndarray]:
     """(right, up, forward) unit vectors of a view, as its view matrix makes them."""
     forward = np.subtract(look_at, position).astype(np.float64)
     side = np.cross(forward, np.asarray(up, dtype=np.float64))

@@ -109,9 +109,8 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
         self._after_cell = False
         self._last_frame: "Optional[npt.NDArray[np.uint8]]" = None
         try:
-            self.control_events = CameraControl(on_resize=self.renderer.resize)
-            self.control_events.size = (width, height)
-            self.content: Any = setup(self.renderer.engine) if setup is not None else None
+            if setup is not None:
+                self.renderer.host.kept["content"] = setup(self.renderer.engine)
             self.control_events.control(_camera_of(self.content, self.renderer.scene))
             super().__init__(**traits)
             self._widget_made = True
@@ -122,6 +121,16 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
         _follow_cells()
 
     # -- what a program uses
+
+    @property
+    def content(self) -> Any:
+        """What `setup` returned (None without one)."""
+        return self.renderer.host.kept.get("content")
+
+    @property
+    def control_events(self) -> CameraControl:
+        """The camera control the browser's events go to."""
+        return self.renderer.host.events
 
     @property
     def engine(self) -> tspy.Engine:
@@ -184,11 +193,8 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
 
     def _release(self) -> None:
         _views.discard(self)
-        if "renderer" in self.__dict__ and self.renderer.context.context:
-            self.renderer.context.make_current()
-            self.control_events.release()
-            self.content = None  # its GL objects go while the context is current
-            self.renderer.close()
+        if "renderer" in self.__dict__:
+            self.renderer.close()  # the set-up function's result goes with the engine
 
 
 def _camera_of(content: Any, scene: tspy.Scene) -> tspy.Camera:

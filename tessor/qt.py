@@ -15,7 +15,6 @@ PySide6 is an optional dependency: ``pip install PySide6-Essentials`` (the
 
 import ctypes
 import ctypes.util
-import gc
 import os
 import sys
 from typing import Callable, List, Optional, Sequence, Union
@@ -31,6 +30,7 @@ except ImportError as error:  # pragma: no cover - depends on the environment
 
 import tspy
 from tessor._checks import whole_number
+from tessor._host import EngineHost
 from tessor.events import CameraControl, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
 
 __all__ = ["EngineWidget", "QtError", "application", "surface_format"]
@@ -156,26 +156,31 @@ class EngineWidget(QOpenGLWidget):
         super().__init__(parent)
         self.setFormat(surface_format(samples))
         self._setup = setup
-        self._engine: Optional[tspy.Engine] = None
-        self.control_events = CameraControl(on_resize=self._resize_engine)
+        # The engine's host: its life, the camera the mouse moves, resizing.
+        self.host = EngineHost(self.makeCurrent)
 
     # -- what a program uses
 
     @property
     def engine(self) -> tspy.Engine:
         """The engine; it exists from the widget's first show on."""
-        if self._engine is None:
+        if self.host.engine is None:
             raise RuntimeError("the widget has no engine before it is shown (Qt makes its context then)")
-        return self._engine
+        return self.host.engine
 
     def control(self, camera: tspy.Camera) -> tspy.UserMouseCamera:
         """Lets the mouse move `camera` from now on; returns the controller."""
-        return self.control_events.control(camera)
+        return self.host.control(camera)
 
     @property
     def controller(self) -> Optional[tspy.UserMouseCamera]:
         """The mouse controller of the camera given to `control`, or None."""
-        return self.control_events.controller
+        return self.host.controller
+
+    @property
+    def control_events(self) -> CameraControl:
+        """The camera control the widget's input goes to."""
+        return self.host.events
 
     def setup_scene(self, engine: tspy.Engine) -> Optional[tspy.Camera]:
         """Builds the scene (the widget's context is current); returns the
@@ -189,26 +194,18 @@ class EngineWidget(QOpenGLWidget):
     # -- QOpenGLWidget
 
     def initializeGL(self) -> None:
-        # The engine loads the GL entry points of the context current now.
-        self._engine = tspy.Engine()
-        context = self.context()
-        context.aboutToBeDestroyed.connect(self._release)
-        ratio = self.devicePixelRatioF()
-        self.control_events.size = (max(1, round(self.width() * ratio)), max(1, round(self.height() * ratio)))
-        camera = self.setup_scene(self._engine)
+        self.context().aboutToBeDestroyed.connect(self._release)
+        engine = self.host.start(ResizeEvent(self.width(), self.height(), self.devicePixelRatioF()).pixels)
+        camera = self.setup_scene(engine)
         if camera is not None:
             self.control(camera)
 
     def resizeGL(self, width: int, height: int) -> None:
         self.control_events.handle(ResizeEvent(width, height, self.devicePixelRatioF()))
 
-    def _resize_engine(self, width: int, height: int) -> None:
-        if self._engine is not None:
-            self._engine.resize(width, height)
-
     def paintGL(self) -> None:
-        if self._engine is not None:
-            self._engine.redraw()
+        if self.host.engine is not None:
+            self.host.engine.redraw()
 
     # -- input: Qt's events in the package's vocabulary
 
@@ -249,15 +246,7 @@ class EngineWidget(QOpenGLWidget):
         return True
 
     def _release(self) -> None:
-        # The engine's GL objects must go while their context is still current.
-        self.makeCurrent()
-        try:
-            self.release_scene()
-        finally:
-            self.control_events.release()
-            self._engine = None
-            gc.collect()  # scenes whose callbacks refer back to them go now too
-            self.doneCurrent()
+        self.host.release(self.release_scene, self.doneCurrent)
 
 
 _BUTTONS = {Qt.MouseButton.LeftButton: "left", Qt.MouseButton.RightButton: "right",

@@ -12,7 +12,6 @@ glfw is an optional dependency: ``pip install glfw`` (the ``window`` extra).
 """
 
 import contextlib
-import gc
 import os
 from types import TracebackType
 from typing import Any, Callable, Iterator, Optional, Tuple, Type
@@ -28,6 +27,7 @@ import numpy.typing as npt
 
 import tspy
 from tessor._checks import whole_number
+from tessor._host import EngineHost
 from tessor.events import CameraControl, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
 
 __all__ = ["Window", "WindowError"]
@@ -67,8 +67,8 @@ class Window:
         if not isinstance(title, str):
             raise TypeError(f"title must be a str, not {type(title).__name__}")
         self.handle: Any = None
-        self._engine: Optional[tspy.Engine] = None
-        self.control_events = CameraControl(on_resize=self._resize_engine)
+        # The engine's host: its life, the camera the mouse moves, resizing.
+        self.host = EngineHost(lambda: glfw.make_context_current(self.handle))
         try:
             with _glfw_errors_raised():
                 glfw.init()
@@ -95,10 +95,7 @@ class Window:
                                   f"{_glfw_text(error)}") from None
             glfw.make_context_current(self.handle)
             glfw.swap_interval(1 if vsync else 0)
-            # The engine loads the GL entry points of the context current now.
-            self._engine = tspy.Engine()
-            self._engine.resize(*self.size)
-            self.control_events.size = self.size
+            self.host.start(self.size)
             # Cameras keep their own image size until the next resize, and the
             # scene is built after this: the first frame resizes once more.
             self._resize_pending = True
@@ -123,19 +120,24 @@ class Window:
         if not isinstance(camera, tspy.Camera):
             raise TypeError(f"control() takes a tspy.Camera, not {type(camera).__name__}")
         self._require_open()
-        return self.control_events.control(camera)
+        return self.host.control(camera)
 
     @property
     def controller(self) -> Optional[tspy.UserMouseCamera]:
         """The mouse controller of the camera given to `control`, or None."""
-        return self.control_events.controller
+        return self.host.controller
+
+    @property
+    def control_events(self) -> CameraControl:
+        """The camera control the window's input goes to."""
+        return self.host.events
 
     @property
     def engine(self) -> tspy.Engine:
         """The engine drawing into this window."""
         self._require_open()
-        assert self._engine is not None
-        return self._engine
+        assert self.host.engine is not None
+        return self.host.engine
 
     @property
     def size(self) -> Tuple[int, int]:
@@ -213,7 +215,6 @@ class Window:
         their context is still current. Closing twice does nothing."""
         if self.handle is None:
             return
-        glfw.make_context_current(self.handle)
         self._release()
 
     def __enter__(self) -> "Window":
@@ -226,16 +227,10 @@ class Window:
     # -- glfw callbacks
 
     def _on_framebuffer_size(self, handle: Any, width: int, height: int) -> None:
-        if width > 0 and height > 0 and self._engine is not None:  # a minimised window reports 0 x 0
+        if width > 0 and height > 0 and self.host.engine is not None:  # a minimised window reports 0 x 0
             logical_width, _ = glfw.get_window_size(handle)
             ratio = width / logical_width if logical_width > 0 else 1.0
             self.control_events.handle(ResizeEvent(width / ratio, height / ratio, ratio))
-
-    def _resize_engine(self, width: int, height: int) -> None:
-        if self._engine is not None:
-            glfw.make_context_current(self.handle)
-            self._engine.resize(width, height)
-            self._resize_pending = False
 
     def _on_mouse_button(self, handle: Any, button: int, action: int, mods: int) -> None:
         if action != glfw.REPEAT:
@@ -260,17 +255,17 @@ class Window:
 
     # -- internals
 
+    def _destroy_window(self) -> None:
+        glfw.destroy_window(self.handle)
+        self.handle = None
+
     def _require_open(self) -> None:
         if self.handle is None:
             raise WindowError("the window is closed")
 
     def _release(self) -> None:
-        self.control_events.release()
-        self._engine = None
-        gc.collect()  # scenes whose callbacks refer back to them go now, with the context current
         if self.handle is not None:
-            glfw.destroy_window(self.handle)
-            self.handle = None
+            self.host.release(destroy=self._destroy_window)
         Window._open_windows -= 1
         if Window._open_windows == 0:
             glfw.terminate()
