@@ -18,12 +18,41 @@ only the garbage collector breaks). So a host lets go in one order:
 """
 
 import gc
+import time
 from typing import Any, Callable, Dict, Optional, Tuple
 
 import tspy
-from tessor.events import CameraControl
+from tessor.events import CameraControl, Event, PointerEvent, WheelEvent
 
-__all__ = ["EngineHost"]
+__all__ = ["EngineHost", "Interaction", "QUIET_SECONDS"]
+
+# While the camera moves under a drag or a wheel turn, the views draw drafts
+# (no multisampling, full size); once input has been quiet this long they
+# draw the full-quality picture again.
+QUIET_SECONDS = 0.25
+
+
+class Interaction:
+    """Whether input is moving the camera now: `moved()` at each move, and
+    `active` until `QUIET_SECONDS` have passed since the last one. `clock`
+    gives the time in seconds (time.monotonic unless replaced)."""
+
+    def __init__(self, clock: Callable[[], float] = time.monotonic) -> None:
+        self.clock = clock
+        self._last: Optional[float] = None
+
+    def moved(self) -> None:
+        self._last = self.clock()
+
+    def remaining(self) -> float:
+        """Seconds until input counts as quiet (0 when it does)."""
+        if self._last is None:
+            return 0.0
+        return max(0.0, QUIET_SECONDS - (self.clock() - self._last))
+
+    @property
+    def active(self) -> bool:
+        return self.remaining() > 0.0
 
 
 class EngineHost:
@@ -31,8 +60,9 @@ class EngineHost:
 
     `make_current()` makes the host's context current; `resize_surface(width,
     height)`, when given, resizes what the host draws into (raising leaves it
-    as it was). `events` is the `CameraControl` the host hands its input to;
-    a resize event reaches `resize` through it. `kept` holds what was built
+    as it was). `handle` takes the host's input events: the `CameraControl`
+    `events` moves the camera, a resize event reaches `resize`, and
+    `interaction` says whether the camera is being moved (`draft`). `kept` holds what was built
     on the engine, dropped before it.
     """
 
@@ -41,6 +71,7 @@ class EngineHost:
         self.engine: Optional[tspy.Engine] = None
         self.kept: Dict[str, Any] = {}
         self.events = CameraControl(on_resize=self.resize)
+        self.interaction = Interaction()
         self._make_current = make_current
         self._resize_surface = resize_surface
 
@@ -62,6 +93,20 @@ class EngineHost:
         if self.engine is not None:
             self.engine.resize(width, height)
         self.events.resize(width, height)
+
+    def handle(self, event: Event) -> bool:
+        """Hands an input event to the camera control; returns whether the
+        picture may have changed. A drag's move or a wheel turn that moved
+        the camera makes the interaction active."""
+        changed = self.events.handle(event)
+        if changed and (isinstance(event, WheelEvent) or (isinstance(event, PointerEvent) and event.kind == "move")):
+            self.interaction.moved()
+        return changed
+
+    @property
+    def draft(self) -> bool:
+        """Whether the picture to draw now is a draft (input is moving the camera)."""
+        return self.interaction.active
 
     def control(self, camera: tspy.Camera) -> tspy.UserMouseCamera:
         """Lets the input move `camera` from now on; returns its controller."""

@@ -1,7 +1,6 @@
 """Pictures without a display: a headless context, an engine with a frame and
 a scene, and a multisampled framebuffer to draw into, in one object."""
 
-import ctypes
 import os
 from types import TracebackType
 from typing import TYPE_CHECKING, Callable, Optional, Type, Union, cast
@@ -10,11 +9,9 @@ import numpy as np
 import numpy.typing as npt
 
 from tessor._checks import positive, samples as check_samples, whole_number
+from tessor._framebuffer import Framebuffer, most_samples
 from tessor._progress import progress_bar
-from tessor import _gl
 from tessor.headless import HeadlessContext
-from tessor._gl import (GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_DEPTH_COMPONENT24, GL_FRAMEBUFFER,
-                        GL_FRAMEBUFFER_COMPLETE, GL_MAX_RENDERBUFFER_SIZE, GL_MAX_SAMPLES, GL_RENDERBUFFER, GL_RGBA8)
 from tessor.readback import png_bytes, read_depth, read_pixels, save_png
 
 if TYPE_CHECKING:
@@ -48,19 +45,19 @@ class Offscreen:
         # Imported here: tessor itself imports without the engine.
         from tessor._host import EngineHost
 
-        self._framebuffer = ctypes.c_uint()
-        self._renderbuffers = (ctypes.c_uint * 2)()
+        self._framebuffer: Optional[Framebuffer] = None
+        # Drawn into by a draft render; made on the first one.
+        self._draft: Optional[Framebuffer] = None
         self.context = HeadlessContext(_PBUFFER_SIZE, _PBUFFER_SIZE)
         # The engine's host: its life, the camera input moves, resizing.
         self.host: "EngineHost" = EngineHost(self.context.make_current, self._allocate)
         try:
-            gl = _gl.current()
-            most = gl.get_int(GL_MAX_SAMPLES)[0]
+            most = most_samples()
             if samples > most:
                 raise ValueError(f"samples must be at most {most} here, not {samples}")
             self._samples = int(samples)
-            gl.glCreateFramebuffers(1, ctypes.byref(self._framebuffer))
-            gl.glCreateRenderbuffers(2, self._renderbuffers)
+            self._framebuffer = Framebuffer(self._samples)
+
             import tspy
 
             engine = self.host.start((width, height))
@@ -73,32 +70,20 @@ class Offscreen:
             raise
 
     def _allocate(self, width: int, height: int) -> None:
-        gl = _gl.current()
-        largest = gl.get_int(GL_MAX_RENDERBUFFER_SIZE)[0]
-        if width > largest or height > largest:
-            raise ValueError(f"a picture of {width}x{height} pixels is larger than this OpenGL allows "
-                             f"({largest} a side)")
-        color, depth = self._renderbuffers
-        gl.glNamedRenderbufferStorageMultisample(color, self._samples, GL_RGBA8, width, height)
-        gl.glNamedRenderbufferStorageMultisample(depth, self._samples, GL_DEPTH_COMPONENT24, width, height)
-        gl.glNamedFramebufferRenderbuffer(self._framebuffer.value, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color)
-        gl.glNamedFramebufferRenderbuffer(self._framebuffer.value, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth)
-        status = gl.glCheckNamedFramebufferStatus(self._framebuffer.value, GL_FRAMEBUFFER)
-        if status != GL_FRAMEBUFFER_COMPLETE:
-            raise RuntimeError(f"the framebuffer of {width}x{height} pixels and {self._samples} samples is "
-                               f"incomplete: 0x{status:04x}")
+        assert self._framebuffer is not None
+        if self._draft is not None:
+            self._draft.allocate(width, height)
+        self._framebuffer.allocate(width, height)
         self._width, self._height = width, height
 
-    def _delete_framebuffer(self) -> None:
-        gl = _gl.current()
-        if self._framebuffer.value:
-            gl.glDeleteFramebuffers(1, ctypes.byref(self._framebuffer))
-        gl.glDeleteRenderbuffers(2, self._renderbuffers)
-        self._framebuffer.value = 0
+    def _delete_framebuffers(self) -> None:
+        for framebuffer in (self._framebuffer, self._draft):
+            if framebuffer is not None:
+                framebuffer.delete()
 
     def _release(self) -> None:
         if self.context.context:
-            self.host.release(self._delete_framebuffer, self.context.destroy)
+            self.host.release(self._delete_framebuffers, self.context.destroy)
 
     @property
     def engine(self) -> "tspy.Engine":
@@ -140,10 +125,17 @@ class Offscreen:
         """The scene's camera."""
         return self.scene.get_camera()
 
-    def _bind(self) -> None:
+    def _bind(self, draft: bool = False) -> None:
         self._require_open()
         self.context.make_current()
-        _gl.current().glBindFramebuffer(GL_FRAMEBUFFER, self._framebuffer.value)
+        if draft and self._samples > 0:
+            if self._draft is None:
+                self._draft = Framebuffer(0)
+                self._draft.allocate(self._width, self._height)
+            self._draft.bind()
+        else:
+            assert self._framebuffer is not None
+            self._framebuffer.bind()
 
     def resize(self, width: int, height: int) -> None:
         """Changes the size of the picture; the engine, and with it every
@@ -153,15 +145,17 @@ class Offscreen:
         self._bind()
         self.host.resize(width, height)
 
-    def render(self) -> "npt.NDArray[np.uint8]":
+    def render(self, *, draft: bool = False) -> "npt.NDArray[np.uint8]":
         """Draws the engine once and returns the picture, (height, width, 4)
         uint8 RGBA, top row first.
 
         Every render gives the engine the picture's size first, as a window
         does on a resize, so every scene's camera gets it, also one set since
-        the last render.
+        the last render. A `draft` is drawn without multisampling (at the same
+        size), into a framebuffer of its own: the picture the views show while
+        the camera moves.
         """
-        self._bind()
+        self._bind(draft)
         self.engine.resize(self._width, self._height)
         self.engine.redraw()
         return read_pixels()

@@ -7,7 +7,10 @@ paint and forwards resizes, and lets a `tspy.UserMouseCamera` follow the
 mouse and the wheel. QOpenGLWidget paints into a framebuffer object of its
 own, bound when `paintGL` runs; the engine clears and draws whatever
 framebuffer is bound, so its frames land there and Qt composes them into the
-window.
+window. Full-quality pictures are drawn into a multisampled framebuffer of
+the widget's own and resolved into Qt's; while the mouse moves the camera the
+widget draws drafts without multisampling straight into Qt's, and full
+quality again once input has been quiet for `tessor._host.QUIET_SECONDS`.
 
 PySide6 is an optional dependency: ``pip install PySide6-Essentials`` (the
 ``qt`` extra).
@@ -20,7 +23,7 @@ import sys
 from typing import Callable, List, Optional, Sequence, Union
 
 try:
-    from PySide6.QtCore import Qt
+    from PySide6.QtCore import Qt, QTimer
     from PySide6.QtGui import QKeyEvent, QMouseEvent, QSurfaceFormat, QWheelEvent
     from PySide6.QtOpenGLWidgets import QOpenGLWidget
     from PySide6.QtWidgets import QApplication, QWidget
@@ -30,6 +33,7 @@ except ImportError as error:  # pragma: no cover - depends on the environment
 
 import tspy
 from tessor._checks import whole_number
+from tessor._framebuffer import Framebuffer, most_samples
 from tessor._host import EngineHost
 from tessor.events import CameraControl, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
 
@@ -153,11 +157,17 @@ class EngineWidget(QOpenGLWidget):
             raise TypeError(f"setup must be callable, not {type(setup).__name__}")
         if QApplication.instance() is None:  # Qt would end the process
             raise QtError("an EngineWidget needs a QApplication first: make it with tessor.qt.application()")
+        samples = whole_number("samples", samples, 0)
         super().__init__(parent)
-        self.setFormat(surface_format(samples))
+        # Full-quality pictures are drawn into a multisampled framebuffer of
+        # the widget's own and resolved into the widget's single-sampled one;
+        # drafts, while the camera moves, straight into the widget's.
+        self.setFormat(surface_format(0))
+        self._samples = samples
+        self._framebuffer: Optional[Framebuffer] = None
         self._setup = setup
         # The engine's host: its life, the camera the mouse moves, resizing.
-        self.host = EngineHost(self.makeCurrent)
+        self.host = EngineHost(self.makeCurrent, self._resize_framebuffer)
 
     # -- what a program uses
 
@@ -171,6 +181,11 @@ class EngineWidget(QOpenGLWidget):
     def control(self, camera: tspy.Camera) -> tspy.UserMouseCamera:
         """Lets the mouse move `camera` from now on; returns the controller."""
         return self.host.control(camera)
+
+    @property
+    def samples(self) -> int:
+        """Samples per pixel of the full-quality picture (0: no multisampling)."""
+        return self._samples
 
     @property
     def controller(self) -> Optional[tspy.UserMouseCamera]:
@@ -195,17 +210,32 @@ class EngineWidget(QOpenGLWidget):
 
     def initializeGL(self) -> None:
         self.context().aboutToBeDestroyed.connect(self._release)
+        if self._samples > 0:
+            self._framebuffer = Framebuffer(min(self._samples, most_samples()))
         engine = self.host.start(ResizeEvent(self.width(), self.height(), self.devicePixelRatioF()).pixels)
         camera = self.setup_scene(engine)
         if camera is not None:
             self.control(camera)
 
     def resizeGL(self, width: int, height: int) -> None:
-        self.control_events.handle(ResizeEvent(width, height, self.devicePixelRatioF()))
+        self.host.handle(ResizeEvent(width, height, self.devicePixelRatioF()))
+
+    def _resize_framebuffer(self, width: int, height: int) -> None:
+        if self._framebuffer is not None:
+            self._framebuffer.allocate(width, height)
 
     def paintGL(self) -> None:
-        if self.host.engine is not None:
+        """Draws a draft (no multisampling) while a drag or a wheel turn moves
+        the camera, the full-quality picture once input has been quiet for
+        `tessor._host.QUIET_SECONDS`."""
+        if self.host.engine is None:
+            return
+        if self._framebuffer is None or self.host.draft:
             self.host.engine.redraw()
+        else:
+            self._framebuffer.bind()
+            self.host.engine.redraw()
+            self._framebuffer.resolve_into(self.defaultFramebufferObject())
 
     # -- input: Qt's events in the package's vocabulary
 
@@ -241,12 +271,22 @@ class EngineWidget(QOpenGLWidget):
         if self.controller is None or (isinstance(event, PointerEvent) and event.kind != "move"
                                        and event.button not in ("left", "right")):
             return False
-        if self.control_events.handle(event):
+        if self.host.handle(event):
             self.update()
+            remaining = self.host.interaction.remaining()
+            if remaining > 0.0:  # the full-quality picture once input is quiet
+                QTimer.singleShot(int(remaining * 1000) + 10, self.update)
         return True
 
     def _release(self) -> None:
-        self.host.release(self.release_scene, self.doneCurrent)
+        self.host.release(self._release_objects, self.doneCurrent)
+
+    def _release_objects(self) -> None:
+        try:
+            self.release_scene()
+        finally:
+            if self._framebuffer is not None:
+                self._framebuffer.delete()
 
 
 _BUTTONS = {Qt.MouseButton.LeftButton: "left", Qt.MouseButton.RightButton: "right",

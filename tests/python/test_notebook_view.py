@@ -196,3 +196,41 @@ def test_after_a_cell_only_a_changed_picture_is_sent(view):
     changed = view.get_frame()
     assert changed is not None and (changed != first).any(axis=-1).sum() > 100
     assert view.get_frame() is not None  # a draw that no cell asked for always sends
+
+
+def demo_picture(camera, width, height, samples):
+    """The demo seen from `camera`'s place, rendered by an Offscreen of its own."""
+    import tessor
+
+    with tessor.Offscreen(width, height, samples=samples) as renderer:
+        demo_scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)
+        for name in ("pos", "look_at", "up"):
+            getattr(demo_scene.camera, name)(getattr(camera, name)())
+        picture = renderer.render()
+        del demo_scene
+    return picture
+
+
+def test_a_drag_draws_drafts_and_the_still_picture_after_it_is_full_quality(gl_context):
+    from tessor._host import QUIET_SECONDS
+
+    now = [100.0]
+    view = EngineView(DemoScene, 160, 120)
+    view.renderer.host.interaction.clock = lambda: now[0]
+    try:
+        pointer(view, "down", 50, 50)
+        pointer(view, "move", 70, 55)
+        draft = view.get_frame()
+        now[0] += QUIET_SECONDS * 0.9  # still within the quiet time
+        assert np.array_equal(view.get_frame(), draft)
+        now[0] += QUIET_SECONDS * 0.1
+        still = view.get_frame()
+        pointer(view, "up", 70, 55)
+        plain, full = (demo_picture(view.camera, 160, 120, samples) for samples in (0, 4))
+    finally:
+        view.close()
+        gc.collect()
+        gl_context.make_current()
+    assert np.array_equal(draft, plain)
+    assert np.array_equal(still, full)
+    assert (draft != still).any(axis=-1).sum() > 100  # the edges, smoothed only in the still picture

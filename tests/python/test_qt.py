@@ -28,7 +28,7 @@ def test_widget_shows_the_demo_scene_at_its_own_size(display, tmp_path):
     width, height = report["widget size"]
     assert report["camera size"] == [width, height]
     assert report["picture"] == [height, width, 4]
-    assert report["samples"] == 4
+    assert report["samples"] == [0, 4]
     assert_like_headless(picture, tmp_path)
 
 

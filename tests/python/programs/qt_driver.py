@@ -79,8 +79,9 @@ def main(action, path):
     viewer = window.viewer
     camera = viewer.demo.camera
     before, camera_before = picture(viewer), camera_state(camera)
-    viewer.makeCurrent()  # binds the widget's own framebuffer object
-    report = {"samples": int(GL.glGetIntegerv(GL.GL_SAMPLES))}
+    viewer.makeCurrent()
+    # Qt's framebuffer object is single-sampled; the widget's own is multisampled.
+    report = {"samples": [int(GL.glGetIntegerv(GL.GL_SAMPLES)), viewer._framebuffer.samples]}
     viewer.doneCurrent()
     if action in GESTURES:
         GESTURES[action](viewer)

@@ -3,7 +3,7 @@ demo scene, feeds it input through the callbacks the window registered with
 glfw (calling them as glfw does when the X server reports input), and prints
 what happened as JSON.
 
-    python3 window_driver.py orbit|pan|zoom|resize|loop
+    python3 window_driver.py orbit|pan|zoom|resize|loop|quality
 """
 
 import json
@@ -98,10 +98,57 @@ def loop(window, demo):
         return None
 
     drawn = window.run(on_frame, frames=10)
-    return {"drawn": drawn, "seen": seen, "samples": int(GL.glGetIntegerv(GL.GL_SAMPLES))}
+    # The window's framebuffer is single-sampled; the full-quality frames come from its own multisampled one.
+    return {"drawn": drawn, "seen": seen, "samples": [int(GL.glGetIntegerv(GL.GL_SAMPLES)), window.samples]}
 
 
 ACTIONS = {"orbit": orbit, "pan": pan, "zoom": zoom}
+
+
+def quality(window, demo):
+    """A frame drawn during a drag and one drawn once input has been quiet (on
+    a clock of the test's own), with the camera they were drawn from."""
+    from tessor._host import QUIET_SECONDS
+
+    now = [100.0]
+    window.host.interaction.clock = lambda: now[0]
+    on = registered_callbacks(window.handle)
+    on["cursor_pos"](window.handle, 100.0, 100.0)
+    on["mouse_button"](window.handle, glfw.MOUSE_BUTTON_LEFT, glfw.PRESS, 0)
+    on["cursor_pos"](window.handle, 130.0, 110.0)
+    window.draw()
+    draft = window.read_pixels()
+    now[0] += QUIET_SECONDS
+    window.draw()
+    still = window.read_pixels()
+    on["mouse_button"](window.handle, glfw.MOUSE_BUTTON_LEFT, glfw.RELEASE, 0)
+    return {"draft": draft, "still": still, "camera": [getattr(demo.camera, name)() for name in ("pos", "look_at", "up")]}
+
+
+def compare_with_offscreen(pictures):
+    """The window's pictures against the same view rendered by an Offscreen
+    without and with multisampling (once the window's GLX context is gone:
+    EGL will not make a context current over it)."""
+    import numpy as np
+
+    import tessor
+
+    references = []
+    for samples in (0, 4):
+        height, width = pictures["draft"].shape[:2]
+        with tessor.Offscreen(width, height, samples=samples) as renderer:
+            scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)
+            for name, value in zip(("pos", "look_at", "up"), pictures["camera"]):
+                getattr(scene.camera, name)(value)
+            references.append(renderer.render())
+            del scene
+    draft, still = pictures["draft"], pictures["still"]
+    # The window's own framebuffer rounds a few colours by a level or two
+    # differently from a framebuffer object's.
+    return {"draft's largest difference from the picture without multisampling":
+            int(np.abs(draft.astype(int) - references[0]).max()),
+            "still is the full-quality picture": bool(np.array_equal(still, references[1])),
+            "pixels the still picture smooths": int((draft != still).any(axis=2).sum())}
 
 
 def multisampling():
@@ -123,14 +170,16 @@ def main(name):
         print(json.dumps(multisampling()))
         return
     # The pixel checks want edges without multisampling; the loop runs with the defaults.
-    with Window(320, 240, "driver", **({} if name == "loop" else {"samples": 0})) as window:
+    with Window(320, 240, "driver", **({} if name in ("loop", "quality") else {"samples": 0})) as window:
         demo = DemoScene(window.engine)
         window.control(demo.camera)
         if name in ACTIONS:
             report = drive(window, demo, ACTIONS[name])
         else:
-            report = {"resize": resize, "loop": loop}[name](window, demo)
+            report = {"resize": resize, "loop": loop, "quality": quality}[name](window, demo)
         del demo
+    if name == "quality":
+        report = compare_with_offscreen(report)
     print(json.dumps(report))
 
 
