@@ -22,14 +22,9 @@ import time
 from typing import Any, Callable, Dict, Optional, Tuple
 
 import tspy
-from tessor.events import CameraControl, Event, PointerEvent, WheelEvent
+from tessor.events import QUIET_SECONDS, CameraControl, Event, PointerEvent, WheelEvent
 
-__all__ = ["EngineHost", "Interaction", "QUIET_SECONDS"]
-
-# While the camera moves under a drag or a wheel turn, the views draw drafts
-# (no multisampling, full size); once input has been quiet this long they
-# draw the full-quality picture again.
-QUIET_SECONDS = 0.25
+__all__ = ["EngineHost", "Interaction"]
 
 
 class Interaction:

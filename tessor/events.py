@@ -24,7 +24,7 @@ from typing import Callable, Optional, Set, Tuple, Union
 import tspy
 from tessor.lens import depth_range, fit_depth, lens_of, view_axes
 
-__all__ = ["BUTTONS", "ZOOM_STEP", "CameraControl", "Event", "KeyEvent", "PointerEvent", "ResizeEvent", "WheelEvent"]
+__all__ = ["BUTTONS", "QUIET_SECONDS", "ZOOM_STEP", "CameraControl", "Event", "KeyEvent", "PointerEvent", "ResizeEvent", "WheelEvent"]
 
 # The buttons the vocabulary knows; the camera follows the first two.
 BUTTONS = ("left", "right", "middle")
@@ -72,6 +72,11 @@ class ResizeEvent:
 
 Event = Union[PointerEvent, WheelEvent, KeyEvent, ResizeEvent]
 
+
+# While a drag or a wheel turn moves the camera, the views (window, Qt
+# widget, notebook view) draw drafts: no multisampling, full size. Once input
+# has been quiet this many seconds they draw the full-quality picture again.
+QUIET_SECONDS = 0.25
 
 # Each wheel notch moves the camera this share of its distance to the point it
 # looks at: the picture grows alike whatever the model's size, and the camera

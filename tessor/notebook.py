@@ -7,7 +7,7 @@ the package's event vocabulary (`tessor.events`) to the same camera control
 as in the glfw window and the Qt widget: drag with the left button to orbit,
 with the right button to pan; the wheel moves closer or farther. While the
 camera moves the view sends drafts (no multisampling), and the full-quality
-picture once input has been quiet for `tessor._host.QUIET_SECONDS`.
+picture once input has been quiet for `tessor.events.QUIET_SECONDS`.
 
 jupyter_rfb is an optional dependency: ``pip install jupyter_rfb`` (the
 ``notebook`` extra).
@@ -175,9 +175,9 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
     def get_frame(self) -> "Optional[npt.NDArray[np.uint8]]":
         """Renders the picture: (height, width, 4) uint8 RGBA, top row first.
         While a drag or a wheel turn moves the camera it is a draft (no
-        multisampling); `QUIET_SECONDS` after the last move the view draws the
-        full-quality picture. After a cell, a picture the same as the last
-        one is not sent again (None)."""
+        multisampling); `tessor.events.QUIET_SECONDS` after the last move
+        the view draws the full-quality picture. After a cell, a picture the
+        same as the last one is not sent again (None)."""
         picture = self.renderer.render(draft=self.renderer.host.draft)
         after_cell, self._after_cell = self._after_cell, False
         if after_cell and self._last_frame is not None and np.array_equal(picture, self._last_frame):

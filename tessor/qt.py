@@ -10,7 +10,7 @@ framebuffer is bound, so its frames land there and Qt composes them into the
 window. Full-quality pictures are drawn into a multisampled framebuffer of
 the widget's own and resolved into Qt's; while the mouse moves the camera the
 widget draws drafts without multisampling straight into Qt's, and full
-quality again once input has been quiet for `tessor._host.QUIET_SECONDS`.
+quality again once input has been quiet for `tessor.events.QUIET_SECONDS`.
 
 PySide6 is an optional dependency: ``pip install PySide6-Essentials`` (the
 ``qt`` extra).
@@ -227,7 +227,7 @@ class EngineWidget(QOpenGLWidget):
     def paintGL(self) -> None:
         """Draws a draft (no multisampling) while a drag or a wheel turn moves
         the camera, the full-quality picture once input has been quiet for
-        `tessor._host.QUIET_SECONDS`."""
+        `tessor.events.QUIET_SECONDS`."""
         if self.host.engine is None:
             return
         if self._framebuffer is None or self.host.draft:

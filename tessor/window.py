@@ -6,7 +6,7 @@ the left button to orbit around the point the camera looks at, with the right
 button to pan; the wheel moves closer or farther. Full-quality frames are
 multisampled; while the mouse moves the camera the window draws drafts
 without multisampling, and full quality again once input has been quiet for
-`tessor._host.QUIET_SECONDS`. `Window.run` draws a frame
+`tessor.events.QUIET_SECONDS`. `Window.run` draws a frame
 per loop, calling the program's per-frame function first, until the window is
 closed or a frame count is reached, and can keep the last frame as a PNG.
 
@@ -178,7 +178,7 @@ class Window:
         """Draws one frame into the back buffer (no swap): a draft (no
         multisampling) while a drag or a wheel turn moves the camera, the
         full-quality picture once input has been quiet for
-        `tessor._host.QUIET_SECONDS`."""
+        `tessor.events.QUIET_SECONDS`."""
         self._require_open()
         glfw.make_context_current(self.handle)
         if self._resize_pending:

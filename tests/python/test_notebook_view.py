@@ -212,7 +212,7 @@ def demo_picture(camera, width, height, samples):
 
 
 def test_a_drag_draws_drafts_and_the_still_picture_after_it_is_full_quality(gl_context):
-    from tessor._host import QUIET_SECONDS
+    from tessor.events import QUIET_SECONDS
 
     now = [100.0]
     view = EngineView(DemoScene, 160, 120)

@@ -108,7 +108,7 @@ ACTIONS = {"orbit": orbit, "pan": pan, "zoom": zoom}
 def quality(window, demo):
     """A frame drawn during a drag and one drawn once input has been quiet (on
     a clock of the test's own), with the camera they were drawn from."""
-    from tessor._host import QUIET_SECONDS
+    from tessor.events import QUIET_SECONDS
 
     now = [100.0]
     window.host.interaction.clock = lambda: now[0]
