@@ -54,6 +54,13 @@ def test_resize_reaches_the_engine(display, tmp_path):
     assert_like_headless(picture, tmp_path)
 
 
+def test_a_drag_draws_drafts_and_the_still_picture_after_it_is_full_quality(display, tmp_path):
+    report, _ = run_driver(display, "quality", tmp_path)
+    assert report["draft's largest difference from the picture without multisampling"] == 0
+    assert report["still's largest difference from the full-quality picture"] == 0
+    assert report["pixels the still picture smooths"] > 300
+
+
 def test_slider_changes_the_flag_tint(display, tmp_path):
     report, _ = run_driver(display, "slider", tmp_path)
     assert report["flag before"] == list(rgb8(demo_scene.TINT))

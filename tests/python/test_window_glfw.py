@@ -45,7 +45,7 @@ def test_default_window_is_multisampled(display):
 def test_a_drag_draws_drafts_and_the_still_picture_after_it_is_full_quality(display):
     report = run_driver(display, "quality")
     assert report["draft's largest difference from the picture without multisampling"] <= 2
-    assert report["still is the full-quality picture"]
+    assert report["still's largest difference from the full-quality picture"] == 0
     assert report["pixels the still picture smooths"] > 300
 
 

@@ -3,7 +3,7 @@ window on the demo scene, acts on it the way a user does (mouse events sent
 through Qt's event system, the slider moved, the window resized) and prints
 what happened as JSON.
 
-    python3 qt_driver.py show|orbit|pan|zoom|resize|slider PICTURE.png
+    python3 qt_driver.py show|orbit|pan|zoom|resize|slider|quality PICTURE.png
 """
 
 import json
@@ -98,6 +98,19 @@ def main(action, path):
         report.update({"grew": [viewer.width() - old[0], viewer.height() - old[1]],
                        "camera size": [camera.width(), camera.height()],
                        "widget size": [viewer.width(), viewer.height()]})
+    elif action == "quality":
+        from tessor.events import QUIET_SECONDS
+
+        now = [100.0]
+        viewer.host.interaction.clock = lambda: now[0]
+        mouse(viewer, QEvent.Type.MouseButtonPress, 100, 100, Qt.MouseButton.LeftButton, Qt.MouseButton.LeftButton)
+        mouse(viewer, QEvent.Type.MouseMove, 130, 110, Qt.MouseButton.NoButton, Qt.MouseButton.LeftButton)
+        draft = picture(viewer)
+        now[0] += QUIET_SECONDS
+        after = picture(viewer)
+        mouse(viewer, QEvent.Type.MouseButtonRelease, 130, 110, Qt.MouseButton.LeftButton, Qt.MouseButton.NoButton)
+        views = {"draft": draft, "still": after,
+                 "camera": [getattr(camera, name)() for name in ("pos", "look_at", "up")]}
     elif action == "slider":
         row, column = flag_centre(viewer.width(), viewer.height(), camera)
         window.slider.setValue(200)
@@ -114,7 +127,21 @@ def main(action, path):
     save_png(after, path)
     window.close()
     settle()
+    if action == "quality":
+        report.update(drafts_against_offscreen(views))
     print(json.dumps(report))
+
+
+def drafts_against_offscreen(views):
+    """The comparison with no Qt context current."""
+    from PySide6.QtGui import QOpenGLContext
+
+    from demo_picture import drafts_against_offscreen as compare
+
+    current = QOpenGLContext.currentContext()
+    if current is not None:
+        current.doneCurrent()
+    return compare(views)
 
 
 if __name__ == "__main__":

@@ -125,31 +125,6 @@ def quality(window, demo):
     return {"draft": draft, "still": still, "camera": [getattr(demo.camera, name)() for name in ("pos", "look_at", "up")]}
 
 
-def compare_with_offscreen(pictures):
-    """The window's pictures against the same view rendered by an Offscreen
-    without and with multisampling (once the window's GLX context is gone:
-    EGL will not make a context current over it)."""
-    import numpy as np
-
-    import tessor
-
-    references = []
-    for samples in (0, 4):
-        height, width = pictures["draft"].shape[:2]
-        with tessor.Offscreen(width, height, samples=samples) as renderer:
-            scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)
-            for name, value in zip(("pos", "look_at", "up"), pictures["camera"]):
-                getattr(scene.camera, name)(value)
-            references.append(renderer.render())
-            del scene
-    draft, still = pictures["draft"], pictures["still"]
-    # The window's own framebuffer rounds a few colours by a level or two
-    # differently from a framebuffer object's.
-    return {"draft's largest difference from the picture without multisampling":
-            int(np.abs(draft.astype(int) - references[0]).max()),
-            "still is the full-quality picture": bool(np.array_equal(still, references[1])),
-            "pixels the still picture smooths": int((draft != still).any(axis=2).sum())}
-
 
 def multisampling():
     """The same picture without and with the default multisampling."""
@@ -178,8 +153,10 @@ def main(name):
         else:
             report = {"resize": resize, "loop": loop, "quality": quality}[name](window, demo)
         del demo
-    if name == "quality":
-        report = compare_with_offscreen(report)
+    if name == "quality":  # the window's GLX context is gone now
+        from demo_picture import drafts_against_offscreen
+
+        report = drafts_against_offscreen(report)
     print(json.dumps(report))
 
 
