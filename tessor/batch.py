@@ -16,7 +16,6 @@ picklable (functions defined at the top level of a module, or
 """
 
 import atexit
-import gc
 import math
 import multiprocessing
 import os
@@ -146,21 +145,23 @@ class _WorkerScene:
 
         self.key = key
         # The renderer's own frame and scene stay empty: setup() gets the
-        # engine and adds what it draws, the way it would in a window.
+        # engine and adds what it draws, the way it would in a window; what it
+        # returns goes with the engine.
         self.renderer = Offscreen(*size, samples=samples)
         try:
-            self.content: Any = setup(self.renderer.engine)
+            self.renderer.host.kept["content"] = setup(self.renderer.engine)
         except BaseException:
             self.close()
             raise
+
+    @property
+    def content(self) -> Any:
+        return self.renderer.host.kept.get("content")
 
     def render(self) -> "npt.NDArray[np.uint8]":
         return self.renderer.render()
 
     def close(self) -> None:
-        self.renderer.context.make_current()
-        self.content = None
-        gc.collect()  # scenes whose callbacks refer back to them go with the context current
         self.renderer.close()
 
 

@@ -5,12 +5,15 @@ the pictures headless (a `tessor.Offscreen` of its own) and the browser shows
 them, sending back pointer, wheel, key and resize events. Those go through
 the package's event vocabulary (`tessor.events`) to the same camera control
 as in the glfw window and the Qt widget: drag with the left button to orbit,
-with the right button to pan; the wheel moves closer or farther.
+with the right button to pan; the wheel moves closer or farther. While the
+camera moves the view sends drafts (no multisampling), and the full-quality
+picture once input has been quiet for `tessor.events.QUIET_SECONDS`.
 
 jupyter_rfb is an optional dependency: ``pip install jupyter_rfb`` (the
 ``notebook`` extra).
 """
 
+import asyncio
 import weakref
 from typing import Any, Callable, Dict, Optional
 
@@ -108,9 +111,10 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
         self.renderer = Offscreen(width, height, samples=samples)
         self._after_cell = False
         self._last_frame: "Optional[npt.NDArray[np.uint8]]" = None
+        self._settle_handle: Optional[asyncio.TimerHandle] = None
         try:
-            self.control_events = CameraControl(on_resize=self.renderer.resize)
-            self.content: Any = setup(self.renderer.engine) if setup is not None else None
+            if setup is not None:
+                self.renderer.host.kept["content"] = setup(self.renderer.engine)
             self.control_events.control(_camera_of(self.content, self.renderer.scene))
             super().__init__(**traits)
             self._widget_made = True
@@ -121,6 +125,16 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
         _follow_cells()
 
     # -- what a program uses
+
+    @property
+    def content(self) -> Any:
+        """What `setup` returned (None without one)."""
+        return self.renderer.host.kept.get("content")
+
+    @property
+    def control_events(self) -> CameraControl:
+        """The camera control the browser's events go to."""
+        return self.renderer.host.events
 
     @property
     def engine(self) -> tspy.Engine:
@@ -160,9 +174,11 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
 
     def get_frame(self) -> "Optional[npt.NDArray[np.uint8]]":
         """Renders the picture: (height, width, 4) uint8 RGBA, top row first.
-        After a cell, a picture the same as the last one is not sent again
-        (None)."""
-        picture = self.renderer.render()
+        While a drag or a wheel turn moves the camera it is a draft (no
+        multisampling); `tessor.events.QUIET_SECONDS` after the last move
+        the view draws the full-quality picture. After a cell, a picture the
+        same as the last one is not sent again (None)."""
+        picture = self.renderer.render(draft=self.renderer.host.draft)
         after_cell, self._after_cell = self._after_cell, False
         if after_cell and self._last_frame is not None and np.array_equal(picture, self._last_frame):
             return None
@@ -172,7 +188,31 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
     def handle_event(self, event: Dict[str, Any]) -> None:
         """Takes one event from the browser and draws again if it changed the picture."""
         translated = translate(event)
-        if translated is not None and self.renderer.context.context and self.control_events.handle(translated):
+        if translated is not None and self.renderer.context.context and self.renderer.host.handle(translated):
+            self.request_draw()
+            self._settle_later()
+
+    def _settle_later(self) -> None:
+        """Asks for the full-quality picture once input has been quiet (with
+        the kernel's event loop running, as in a notebook)."""
+        remaining = self.renderer.host.interaction.remaining()
+        if remaining <= 0.0:
+            return
+        try:
+            loop = asyncio.get_running_loop()
+        except RuntimeError:
+            return
+        if self._settle_handle is not None:
+            self._settle_handle.cancel()
+        self._settle_handle = loop.call_later(remaining + 0.01, self._settle)
+
+    def _settle(self) -> None:
+        self._settle_handle = None
+        if "renderer" not in self.__dict__ or not self.renderer.context.context:
+            return
+        if self.renderer.host.draft:
+            self._settle_later()
+        else:
             self.request_draw()
 
     def close(self, *args: Any, **kwargs: Any) -> None:
@@ -183,11 +223,11 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
 
     def _release(self) -> None:
         _views.discard(self)
-        if "renderer" in self.__dict__ and self.renderer.context.context:
-            self.renderer.context.make_current()
-            self.control_events.release()
-            self.content = None  # its GL objects go while the context is current
-            self.renderer.close()
+        handle = self.__dict__.get("_settle_handle")
+        if handle is not None:
+            handle.cancel()
+        if "renderer" in self.__dict__:
+            self.renderer.close()  # the set-up function's result goes with the engine
 
 
 def _camera_of(content: Any, scene: tspy.Scene) -> tspy.Camera:

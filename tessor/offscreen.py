@@ -1,31 +1,23 @@
 """Pictures without a display: a headless context, an engine with a frame and
 a scene, and a multisampled framebuffer to draw into, in one object."""
 
-import ctypes
 import os
 from types import TracebackType
-from typing import TYPE_CHECKING, Callable, Optional, Type, Union
+from typing import TYPE_CHECKING, Callable, Optional, Type, Union, cast
 
 import numpy as np
 import numpy.typing as npt
 
 from tessor._checks import positive, samples as check_samples, whole_number
+from tessor._framebuffer import Framebuffer, most_samples
 from tessor._progress import progress_bar
 from tessor.headless import HeadlessContext
-from tessor.readback import _get_gl, png_bytes, read_depth, read_pixels, save_png
+from tessor.readback import png_bytes, read_depth, read_pixels, save_png
 
 if TYPE_CHECKING:
     import tspy
 
-GL_FRAMEBUFFER = 0x8D40
-GL_FRAMEBUFFER_COMPLETE = 0x8CD5
-GL_COLOR_ATTACHMENT0 = 0x8CE0
-GL_DEPTH_ATTACHMENT = 0x8D00
-GL_RENDERBUFFER = 0x8D41
-GL_RGBA8 = 0x8058
-GL_DEPTH_COMPONENT24 = 0x81A6
-GL_MAX_SAMPLES = 0x8D57
-GL_MAX_RENDERBUFFER_SIZE = 0x84E8
+    from tessor._host import EngineHost
 
 # The pbuffer itself is never drawn into; the framebuffer object is.
 _PBUFFER_SIZE = 16
@@ -47,66 +39,74 @@ class Offscreen:
     objects for one of them.
     """
 
-    engine: "tspy.Engine"
-    frame: "tspy.Frame"
-    scene: "tspy.Scene"
-
     def __init__(self, width: int = 640, height: int = 480, samples: int = 4) -> None:
         width, height = positive("width", width), positive("height", height)
         samples = check_samples(samples)
-        self._framebuffer = ctypes.c_uint()
-        self._renderbuffers = (ctypes.c_uint * 2)()
+        # Imported here: tessor itself imports without the engine.
+        from tessor._host import EngineHost
+
+        self._framebuffer: Optional[Framebuffer] = None
+        # Drawn into by a draft render; made on the first one.
+        self._draft: Optional[Framebuffer] = None
         self.context = HeadlessContext(_PBUFFER_SIZE, _PBUFFER_SIZE)
+        # The engine's host: its life, the camera input moves, resizing.
+        self.host: "EngineHost" = EngineHost(self.context.make_current, self._allocate)
         try:
-            gl = _get_gl()
-            most = gl.get_int(GL_MAX_SAMPLES)[0]
+            most = most_samples()
             if samples > most:
                 raise ValueError(f"samples must be at most {most} here, not {samples}")
             self._samples = int(samples)
-            gl.glCreateFramebuffers(1, ctypes.byref(self._framebuffer))
-            gl.glCreateRenderbuffers(2, self._renderbuffers)
-            self._allocate(width, height)
+            self._framebuffer = Framebuffer(self._samples)
 
             import tspy
 
-            self.engine = tspy.Engine()
-            self.frame = tspy.Frame()
-            self.scene = tspy.Scene()
+            engine = self.host.start((width, height))
+            self.host.kept["frame"], self.host.kept["scene"] = tspy.Frame(), tspy.Scene()
             self.frame.add_scene(self.scene)
-            self.engine.add_frame(self.frame)
+            engine.add_frame(self.frame)
+            engine.resize(width, height)  # the scene's camera too
         except BaseException:
             self._release()
             raise
 
     def _allocate(self, width: int, height: int) -> None:
-        gl = _get_gl()
-        largest = gl.get_int(GL_MAX_RENDERBUFFER_SIZE)[0]
-        if width > largest or height > largest:
-            raise ValueError(f"a picture of {width}x{height} pixels is larger than this OpenGL allows "
-                             f"({largest} a side)")
-        color, depth = self._renderbuffers
-        gl.glNamedRenderbufferStorageMultisample(color, self._samples, GL_RGBA8, width, height)
-        gl.glNamedRenderbufferStorageMultisample(depth, self._samples, GL_DEPTH_COMPONENT24, width, height)
-        gl.glNamedFramebufferRenderbuffer(self._framebuffer.value, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color)
-        gl.glNamedFramebufferRenderbuffer(self._framebuffer.value, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth)
-        status = gl.glCheckNamedFramebufferStatus(self._framebuffer.value, GL_FRAMEBUFFER)
-        if status != GL_FRAMEBUFFER_COMPLETE:
-            raise RuntimeError(f"the framebuffer of {width}x{height} pixels and {self._samples} samples is "
-                               f"incomplete: 0x{status:04x}")
+        assert self._framebuffer is not None
+        if self._draft is not None:
+            self._draft.allocate(width, height)
+        self._framebuffer.allocate(width, height)
         self._width, self._height = width, height
+
+    def _delete_framebuffers(self) -> None:
+        for framebuffer in (self._framebuffer, self._draft):
+            if framebuffer is not None:
+                framebuffer.delete()
 
     def _release(self) -> None:
         if self.context.context:
-            self.context.make_current()
-            gl = _get_gl()
-            if self._framebuffer.value:
-                gl.glDeleteFramebuffers(1, ctypes.byref(self._framebuffer))
-            gl.glDeleteRenderbuffers(2, self._renderbuffers)
-            self._framebuffer.value = 0
-            # The engine's GL objects go while their context is still current.
-            for name in ("scene", "frame", "engine"):
-                self.__dict__.pop(name, None)
-            self.context.destroy()
+            self.host.release(self._delete_framebuffers, self.context.destroy)
+
+    @property
+    def engine(self) -> "tspy.Engine":
+        """The engine drawing the pictures."""
+        self._require_open()
+        assert self.host.engine is not None
+        return self.host.engine
+
+    @property
+    def frame(self) -> "tspy.Frame":
+        """The engine's frame."""
+        self._require_open()
+        return cast("tspy.Frame", self.host.kept["frame"])
+
+    @property
+    def scene(self) -> "tspy.Scene":
+        """The frame's scene."""
+        self._require_open()
+        return cast("tspy.Scene", self.host.kept["scene"])
+
+    def _require_open(self) -> None:
+        if not self.context.context or self.host.engine is None:
+            raise RuntimeError("this Offscreen is closed")
 
     @property
     def width(self) -> int:
@@ -125,27 +125,37 @@ class Offscreen:
         """The scene's camera."""
         return self.scene.get_camera()
 
-    def _bind(self) -> None:
-        if not self.context.context:
-            raise RuntimeError("this Offscreen is closed")
+    def _bind(self, draft: bool = False) -> None:
+        self._require_open()
         self.context.make_current()
-        _get_gl().glBindFramebuffer(GL_FRAMEBUFFER, self._framebuffer.value)
+        if draft and self._samples > 0:
+            if self._draft is None:
+                self._draft = Framebuffer(0)
+                self._draft.allocate(self._width, self._height)
+            self._draft.bind()
+        else:
+            assert self._framebuffer is not None
+            self._framebuffer.bind()
 
     def resize(self, width: int, height: int) -> None:
-        """Changes the size of the picture the next render makes."""
+        """Changes the size of the picture; the engine, and with it every
+        scene's camera, gets the new size at once (so `tessor.frame` right
+        after fits the new shape)."""
         width, height = positive("width", width), positive("height", height)
         self._bind()
-        self._allocate(width, height)
+        self.host.resize(width, height)
 
-    def render(self) -> "npt.NDArray[np.uint8]":
+    def render(self, *, draft: bool = False) -> "npt.NDArray[np.uint8]":
         """Draws the engine once and returns the picture, (height, width, 4)
         uint8 RGBA, top row first.
 
         Every render gives the engine the picture's size first, as a window
         does on a resize, so every scene's camera gets it, also one set since
-        the last render.
+        the last render. A `draft` is drawn without multisampling (at the same
+        size), into a framebuffer of its own: the picture the views show while
+        the camera moves.
         """
-        self._bind()
+        self._bind(draft)
         self.engine.resize(self._width, self._height)
         self.engine.redraw()
         return read_pixels()
@@ -185,8 +195,7 @@ class Offscreen:
             raise TypeError(f"fps must be a number, not {type(fps).__name__}")
         if not 0 < fps < float("inf"):
             raise ValueError(f"fps must be positive, not {fps}")
-        if not self.context.context:
-            raise RuntimeError("this Offscreen is closed")
+        self._require_open()
         from tessor._video import open_writer
 
         size = (self._width, self._height)

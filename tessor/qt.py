@@ -7,7 +7,10 @@ paint and forwards resizes, and lets a `tspy.UserMouseCamera` follow the
 mouse and the wheel. QOpenGLWidget paints into a framebuffer object of its
 own, bound when `paintGL` runs; the engine clears and draws whatever
 framebuffer is bound, so its frames land there and Qt composes them into the
-window.
+window. Full-quality pictures are drawn into a multisampled framebuffer of
+the widget's own and resolved into Qt's; while the mouse moves the camera the
+widget draws drafts without multisampling straight into Qt's, and full
+quality again once input has been quiet for `tessor.events.QUIET_SECONDS`.
 
 PySide6 is an optional dependency: ``pip install PySide6-Essentials`` (the
 ``qt`` extra).
@@ -15,13 +18,12 @@ PySide6 is an optional dependency: ``pip install PySide6-Essentials`` (the
 
 import ctypes
 import ctypes.util
-import gc
 import os
 import sys
 from typing import Callable, List, Optional, Sequence, Union
 
 try:
-    from PySide6.QtCore import Qt
+    from PySide6.QtCore import Qt, QTimer
     from PySide6.QtGui import QKeyEvent, QMouseEvent, QSurfaceFormat, QWheelEvent
     from PySide6.QtOpenGLWidgets import QOpenGLWidget
     from PySide6.QtWidgets import QApplication, QWidget
@@ -31,6 +33,8 @@ except ImportError as error:  # pragma: no cover - depends on the environment
 
 import tspy
 from tessor._checks import whole_number
+from tessor._framebuffer import Framebuffer, most_samples
+from tessor._host import EngineHost
 from tessor.events import CameraControl, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
 
 __all__ = ["EngineWidget", "QtError", "application", "surface_format"]
@@ -153,29 +157,45 @@ class EngineWidget(QOpenGLWidget):
             raise TypeError(f"setup must be callable, not {type(setup).__name__}")
         if QApplication.instance() is None:  # Qt would end the process
             raise QtError("an EngineWidget needs a QApplication first: make it with tessor.qt.application()")
+        samples = whole_number("samples", samples, 0)
         super().__init__(parent)
-        self.setFormat(surface_format(samples))
+        # Full-quality pictures are drawn into a multisampled framebuffer of
+        # the widget's own and resolved into the widget's single-sampled one;
+        # drafts, while the camera moves, straight into the widget's.
+        self.setFormat(surface_format(0))
+        self._samples = samples
+        self._framebuffer: Optional[Framebuffer] = None
         self._setup = setup
-        self._engine: Optional[tspy.Engine] = None
-        self.control_events = CameraControl(on_resize=self._resize_engine)
+        # The engine's host: its life, the camera the mouse moves, resizing.
+        self.host = EngineHost(self.makeCurrent, self._resize_framebuffer)
 
     # -- what a program uses
 
     @property
     def engine(self) -> tspy.Engine:
         """The engine; it exists from the widget's first show on."""
-        if self._engine is None:
+        if self.host.engine is None:
             raise RuntimeError("the widget has no engine before it is shown (Qt makes its context then)")
-        return self._engine
+        return self.host.engine
 
     def control(self, camera: tspy.Camera) -> tspy.UserMouseCamera:
         """Lets the mouse move `camera` from now on; returns the controller."""
-        return self.control_events.control(camera)
+        return self.host.control(camera)
+
+    @property
+    def samples(self) -> int:
+        """Samples per pixel of the full-quality picture (0: no multisampling)."""
+        return self._samples
 
     @property
     def controller(self) -> Optional[tspy.UserMouseCamera]:
         """The mouse controller of the camera given to `control`, or None."""
-        return self.control_events.controller
+        return self.host.controller
+
+    @property
+    def control_events(self) -> CameraControl:
+        """The camera control the widget's input goes to."""
+        return self.host.events
 
     def setup_scene(self, engine: tspy.Engine) -> Optional[tspy.Camera]:
         """Builds the scene (the widget's context is current); returns the
@@ -189,24 +209,33 @@ class EngineWidget(QOpenGLWidget):
     # -- QOpenGLWidget
 
     def initializeGL(self) -> None:
-        # The engine loads the GL entry points of the context current now.
-        self._engine = tspy.Engine()
-        context = self.context()
-        context.aboutToBeDestroyed.connect(self._release)
-        camera = self.setup_scene(self._engine)
+        self.context().aboutToBeDestroyed.connect(self._release)
+        if self._samples > 0:
+            self._framebuffer = Framebuffer(min(self._samples, most_samples()))
+        engine = self.host.start(ResizeEvent(self.width(), self.height(), self.devicePixelRatioF()).pixels)
+        camera = self.setup_scene(engine)
         if camera is not None:
             self.control(camera)
 
     def resizeGL(self, width: int, height: int) -> None:
-        self.control_events.handle(ResizeEvent(width, height, self.devicePixelRatioF()))
+        self.host.handle(ResizeEvent(width, height, self.devicePixelRatioF()))
 
-    def _resize_engine(self, width: int, height: int) -> None:
-        if self._engine is not None:
-            self._engine.resize(width, height)
+    def _resize_framebuffer(self, width: int, height: int) -> None:
+        if self._framebuffer is not None:
+            self._framebuffer.allocate(width, height)
 
     def paintGL(self) -> None:
-        if self._engine is not None:
-            self._engine.redraw()
+        """Draws a draft (no multisampling) while a drag or a wheel turn moves
+        the camera, the full-quality picture once input has been quiet for
+        `tessor.events.QUIET_SECONDS`."""
+        if self.host.engine is None:
+            return
+        if self._framebuffer is None or self.host.draft:
+            self.host.engine.redraw()
+        else:
+            self._framebuffer.bind()
+            self.host.engine.redraw()
+            self._framebuffer.resolve_into(self.defaultFramebufferObject())
 
     # -- input: Qt's events in the package's vocabulary
 
@@ -242,20 +271,22 @@ class EngineWidget(QOpenGLWidget):
         if self.controller is None or (isinstance(event, PointerEvent) and event.kind != "move"
                                        and event.button not in ("left", "right")):
             return False
-        if self.control_events.handle(event):
+        if self.host.handle(event):
             self.update()
+            remaining = self.host.interaction.remaining()
+            if remaining > 0.0:  # the full-quality picture once input is quiet
+                QTimer.singleShot(int(remaining * 1000) + 10, self.update)
         return True
 
     def _release(self) -> None:
-        # The engine's GL objects must go while their context is still current.
-        self.makeCurrent()
+        self.host.release(self._release_objects, self.doneCurrent)
+
+    def _release_objects(self) -> None:
         try:
             self.release_scene()
         finally:
-            self.control_events.release()
-            self._engine = None
-            gc.collect()  # scenes whose callbacks refer back to them go now too
-            self.doneCurrent()
+            if self._framebuffer is not None:
+                self._framebuffer.delete()
 
 
 _BUTTONS = {Qt.MouseButton.LeftButton: "left", Qt.MouseButton.RightButton: "right",

@@ -1,10 +1,12 @@
 """A window of its own for the engine, made by glfw.
 
-`Window` opens a window with a current OpenGL 4.5 core context (multisampled
-when the driver offers it), makes a `tspy.Engine` for it, forwards resizes to
-`Engine.resize`, and lets a `tspy.UserMouseCamera` follow the mouse: drag with
+`Window` opens a window with a current OpenGL 4.5 core context, makes a
+`tspy.Engine` for it, forwards resizes to `Engine.resize`, and lets a `tspy.UserMouseCamera` follow the mouse: drag with
 the left button to orbit around the point the camera looks at, with the right
-button to pan; the wheel moves closer or farther. `Window.run` draws a frame
+button to pan; the wheel moves closer or farther. Full-quality frames are
+multisampled; while the mouse moves the camera the window draws drafts
+without multisampling, and full quality again once input has been quiet for
+`tessor.events.QUIET_SECONDS`. `Window.run` draws a frame
 per loop, calling the program's per-frame function first, until the window is
 closed or a frame count is reached, and can keep the last frame as a PNG.
 
@@ -12,7 +14,6 @@ glfw is an optional dependency: ``pip install glfw`` (the ``window`` extra).
 """
 
 import contextlib
-import gc
 import os
 from types import TracebackType
 from typing import Any, Callable, Iterator, Optional, Tuple, Type
@@ -27,7 +28,11 @@ import numpy as np
 import numpy.typing as npt
 
 import tspy
+from tessor import _gl
 from tessor._checks import whole_number
+from tessor._framebuffer import Framebuffer, most_samples
+from tessor._gl import GL_FRAMEBUFFER
+from tessor._host import EngineHost
 from tessor.events import CameraControl, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
 
 __all__ = ["Window", "WindowError"]
@@ -67,8 +72,13 @@ class Window:
         if not isinstance(title, str):
             raise TypeError(f"title must be a str, not {type(title).__name__}")
         self.handle: Any = None
-        self._engine: Optional[tspy.Engine] = None
-        self.control_events = CameraControl(on_resize=self._resize_engine)
+        # The engine's host: its life, the camera the mouse moves, resizing.
+        self.host = EngineHost(lambda: glfw.make_context_current(self.handle), self._resize_framebuffer)
+        # Full-quality pictures are drawn into a multisampled framebuffer of
+        # the window's own and resolved into the window's single-sampled one;
+        # drafts, while the camera moves, straight into the window's.
+        self._samples = samples
+        self._framebuffer: Optional[Framebuffer] = None
         try:
             with _glfw_errors_raised():
                 glfw.init()
@@ -85,7 +95,7 @@ class Window:
             glfw.window_hint(glfw.OPENGL_PROFILE, glfw.OPENGL_CORE_PROFILE)
             glfw.window_hint(glfw.OPENGL_FORWARD_COMPAT, True)
             glfw.window_hint(glfw.DEPTH_BITS, 24)
-            glfw.window_hint(glfw.SAMPLES, samples)
+            glfw.window_hint(glfw.SAMPLES, 0)
             glfw.window_hint(glfw.VISIBLE, bool(visible))
             try:
                 with _glfw_errors_raised():
@@ -95,9 +105,12 @@ class Window:
                                   f"{_glfw_text(error)}") from None
             glfw.make_context_current(self.handle)
             glfw.swap_interval(1 if vsync else 0)
-            # The engine loads the GL entry points of the context current now.
-            self._engine = tspy.Engine()
-            self._engine.resize(*self.size)
+            if samples > 0:
+                most = most_samples()
+                if samples > most:
+                    raise ValueError(f"samples must be at most {most} here, not {samples}")
+                self._framebuffer = Framebuffer(samples)
+            self.host.start(self.size)
             # Cameras keep their own image size until the next resize, and the
             # scene is built after this: the first frame resizes once more.
             self._resize_pending = True
@@ -122,19 +135,24 @@ class Window:
         if not isinstance(camera, tspy.Camera):
             raise TypeError(f"control() takes a tspy.Camera, not {type(camera).__name__}")
         self._require_open()
-        return self.control_events.control(camera)
+        return self.host.control(camera)
 
     @property
     def controller(self) -> Optional[tspy.UserMouseCamera]:
         """The mouse controller of the camera given to `control`, or None."""
-        return self.control_events.controller
+        return self.host.controller
+
+    @property
+    def control_events(self) -> CameraControl:
+        """The camera control the window's input goes to."""
+        return self.host.events
 
     @property
     def engine(self) -> tspy.Engine:
         """The engine drawing into this window."""
         self._require_open()
-        assert self._engine is not None
-        return self._engine
+        assert self.host.engine is not None
+        return self.host.engine
 
     @property
     def size(self) -> Tuple[int, int]:
@@ -142,6 +160,11 @@ class Window:
         self._require_open()
         width, height = glfw.get_framebuffer_size(self.handle)
         return int(width), int(height)
+
+    @property
+    def samples(self) -> int:
+        """Samples per pixel of the full-quality picture (0: no multisampling)."""
+        return self._samples
 
     @property
     def is_open(self) -> bool:
@@ -152,13 +175,22 @@ class Window:
         glfw.make_context_current(self.handle)
 
     def draw(self) -> None:
-        """Draws one frame into the back buffer (no swap)."""
+        """Draws one frame into the back buffer (no swap): a draft (no
+        multisampling) while a drag or a wheel turn moves the camera, the
+        full-quality picture once input has been quiet for
+        `tessor.events.QUIET_SECONDS`."""
         self._require_open()
         glfw.make_context_current(self.handle)
         if self._resize_pending:
             self._resize_pending = False
             self.engine.resize(*self.size)
-        self.engine.redraw()
+        if self._framebuffer is None or self.host.draft:
+            _gl.current().glBindFramebuffer(GL_FRAMEBUFFER, 0)
+            self.engine.redraw()
+        else:
+            self._framebuffer.bind()
+            self.engine.redraw()
+            self._framebuffer.resolve_into(0)
 
     def read_pixels(self) -> "npt.NDArray[np.uint8]":
         """The back buffer as drawn by the last `draw`: (height, width, 4)
@@ -212,7 +244,6 @@ class Window:
         their context is still current. Closing twice does nothing."""
         if self.handle is None:
             return
-        glfw.make_context_current(self.handle)
         self._release()
 
     def __enter__(self) -> "Window":
@@ -225,51 +256,53 @@ class Window:
     # -- glfw callbacks
 
     def _on_framebuffer_size(self, handle: Any, width: int, height: int) -> None:
-        if width > 0 and height > 0 and self._engine is not None:  # a minimised window reports 0 x 0
+        if width > 0 and height > 0 and self.host.engine is not None:  # a minimised window reports 0 x 0
             logical_width, _ = glfw.get_window_size(handle)
             ratio = width / logical_width if logical_width > 0 else 1.0
-            self.control_events.handle(ResizeEvent(width / ratio, height / ratio, ratio))
+            self.host.handle(ResizeEvent(width / ratio, height / ratio, ratio))
 
-    def _resize_engine(self, width: int, height: int) -> None:
-        if self._engine is not None:
-            glfw.make_context_current(self.handle)
-            self._engine.resize(width, height)
-            self._resize_pending = False
+    def _resize_framebuffer(self, width: int, height: int) -> None:
+        if self._framebuffer is not None:
+            self._framebuffer.allocate(width, height)
 
     def _on_mouse_button(self, handle: Any, button: int, action: int, mods: int) -> None:
         if action != glfw.REPEAT:
-            self.control_events.handle(PointerEvent("down" if action == glfw.PRESS else "up", *self._cursor,
-                                                    _BUTTONS.get(button)))
+            self.host.handle(PointerEvent("down" if action == glfw.PRESS else "up", *self._cursor,
+                                          _BUTTONS.get(button)))
 
     def _on_cursor_pos(self, handle: Any, x: float, y: float) -> None:
         self._cursor = (x, y)
-        self.control_events.handle(PointerEvent("move", x, y))
+        self.host.handle(PointerEvent("move", x, y))
 
     def _on_scroll(self, handle: Any, x_offset: float, y_offset: float) -> None:
         # glfw gives one per notch, positive away from the user.
-        self.control_events.handle(WheelEvent(y_offset))
+        self.host.handle(WheelEvent(y_offset))
 
     def _on_key(self, handle: Any, key: int, scancode: int, action: int, mods: int) -> None:
         if action == glfw.REPEAT:
             return
         event = KeyEvent("down" if action == glfw.PRESS else "up", _key_name(key))
-        self.control_events.handle(event)
+        self.host.handle(event)
         if event == KeyEvent("down", "Escape"):
             glfw.set_window_should_close(handle, True)
 
     # -- internals
+
+    def _delete_framebuffer(self) -> None:
+        if self._framebuffer is not None:
+            self._framebuffer.delete()
+
+    def _destroy_window(self) -> None:
+        glfw.destroy_window(self.handle)
+        self.handle = None
 
     def _require_open(self) -> None:
         if self.handle is None:
             raise WindowError("the window is closed")
 
     def _release(self) -> None:
-        self.control_events.release()
-        self._engine = None
-        gc.collect()  # scenes whose callbacks refer back to them go now, with the context current
         if self.handle is not None:
-            glfw.destroy_window(self.handle)
-            self.handle = None
+            self.host.release(self._delete_framebuffer, self._destroy_window)
         Window._open_windows -= 1
         if Window._open_windows == 0:
             glfw.terminate()

@@ -76,11 +76,15 @@ def mismatches(image, position, look_at, up):
     return failures
 
 
-# Where the camera controller must take the demo camera on the drivers' input
+# Where the camera control must take the demo camera on the drivers' input
 # (window_driver and qt_driver send the same gestures): a left drag of 300 px
-# turns 0.001 rad per pixel about the up vector around the look-at point; 300
-# right-drag events pan 0.001 each along the right vector; 31 wheel steps move
-# 0.01 × direction each.
+# turns 0.001 rad per pixel about the up vector around the look-at point; a
+# right drag of 60 px to the left moves the camera 60 pixels' worth at the look-at
+# point's depth against the cursor; 4 wheel notches each take 0.1 of the
+# distance to the look-at point. The fixed lens opens tan(10 rad) of the distance
+# each way; `before` holds the camera's picture height in pixels.
+
+FIXED_LENS_TAN = 1.0 / float(np.float32(1.0) / np.float32(np.tan(np.float32(20.0) * np.float32(0.5))))
 
 
 def rotate_about(vector, axis, angle):
@@ -97,11 +101,13 @@ def expected_orbit(before):
 
 
 def expected_pan(before):
-    right = np.cross(np.array(demo.CAMERA_DIRECTION), np.array(demo.CAMERA_UP))  # the camera's right vector
-    offset = 300 * 0.001 * right / np.linalg.norm(right)
-    return np.array(before["pos"]) + offset, np.array(before["look_at"]) + offset
+    pos, look_at, up = (np.array(before[k]) for k in ("pos", "look_at", "up"))
+    right = np.cross(look_at - pos, up)
+    per_pixel = 2.0 * FIXED_LENS_TAN * np.linalg.norm(look_at - pos) / before["height"]
+    offset = 60 * per_pixel * right / np.linalg.norm(right)
+    return pos + offset, look_at + offset
 
 
 def expected_zoom(before):
-    direction = np.array(demo.CAMERA_DIRECTION)  # never changed by a zoom
-    return np.array(before["pos"]) + 31 * 0.01 * direction, np.array(before["look_at"])
+    pos, look_at = np.array(before["pos"]), np.array(before["look_at"])
+    return look_at + (pos - look_at) * 0.9 ** 4, look_at

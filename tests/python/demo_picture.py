@@ -53,3 +53,30 @@ def assert_shows_demo_scene(pixels, width, height):
         # Lit, not flat: the shape's pixels span a range of brightness.
         levels = pixels[shaded].sum(axis=-1)
         assert levels.max() - levels.min() > 60
+
+
+def drafts_against_offscreen(views):
+    """A view's picture during a drag ("draft") and after input went quiet
+    ("still"), both seen from "camera" (position, look-at point, up), against
+    the demo rendered by an Offscreen from there without and with
+    multisampling. Make no GLX context current before: EGL will not make its
+    own current over one."""
+    import tessor
+    from tessor.demo_scene import DemoScene
+
+    references = []
+    height, width = views["draft"].shape[:2]
+    for samples in (0, 4):
+        with tessor.Offscreen(width, height, samples=samples) as renderer:
+            scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)
+            for name, value in zip(("pos", "look_at", "up"), views["camera"]):
+                getattr(scene.camera, name)(value)
+            references.append(renderer.render())
+            del scene
+    draft, still = views["draft"], views["still"]
+    # A window's own framebuffer may round a few colours by a level or two
+    # differently from a framebuffer object's.
+    return {"draft's largest difference from the picture without multisampling":
+            int(np.abs(draft.astype(int) - references[0]).max()),
+            "still's largest difference from the full-quality picture": int(np.abs(still.astype(int) - references[1]).max()),
+            "pixels the still picture smooths": int((draft != still).any(axis=2).sum())}

@@ -42,9 +42,11 @@ def as_array(v):
 
 
 def camera_state(camera):
-    """The camera's position, look-at point and up vector as lists, the way a
-    child program reports them in JSON."""
-    return {name: list(components(getattr(camera, name)())) for name in ("pos", "look_at", "up")}
+    """The camera's position, look-at point and up vector as lists, and its
+    picture height, the way a child program reports them in JSON."""
+    state = {name: list(components(getattr(camera, name)())) for name in ("pos", "look_at", "up")}
+    state["height"] = camera.height()
+    return state
 
 
 def camera_mvp(camera):

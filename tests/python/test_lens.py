@@ -215,3 +215,29 @@ def test_frame_refuses_objects_without_vertices(gl):
         tessor.frame(camera, [empty])
     with pytest.raises(TypeError, match="frame\\(\\): objects must be tspy.Object, got int"):
         tessor.frame(camera, [3])
+
+
+@pytest.fixture
+def restore_context(gl_context):
+    """Each Offscreen makes its own context current: the session's comes back after."""
+    yield
+    gl_context.make_current()
+
+
+@pytest.mark.parametrize("size, half, limiting", [
+    pytest.param((320, 120), (3, 0.5, 0.5), 0, id="landscape-long-box"),
+    pytest.param((120, 320), (0.5, 3, 0.5), 1, id="portrait-tall-box"),
+    pytest.param((120, 320), (3, 0.5, 0.5), 0, id="portrait-long-box"),
+    pytest.param((320, 120), (0.5, 3, 0.5), 1, id="landscape-tall-box"),
+])
+def test_frame_right_after_a_resize_fills_the_limiting_side(restore_context, size, half, limiting):
+    with tessor.Offscreen(64, 64, samples=0) as renderer:
+        box = box_object((0, 0, 0), half)
+        renderer.scene.add_object(box)
+        renderer.resize(*size)
+        tessor.frame(renderer.camera, [box])
+        left, right, bottom, top = covered_extent(renderer.render())
+    spans = (right - left + 1, top - bottom + 1)
+    assert left > 0 and bottom > 0 and right < size[0] - 1 and top < size[1] - 1
+    assert abs(spans[limiting] - tessor.lens.FILL * size[limiting]) <= 3, spans
+    assert spans[1 - limiting] < tessor.lens.FILL * size[1 - limiting]

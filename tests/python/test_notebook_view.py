@@ -15,7 +15,7 @@ import pytest
 from PIL import Image
 
 from helpers import ROOT, components
-from demo_checks import expected_orbit, mismatches
+from demo_checks import expected_orbit, expected_zoom, mismatches
 from demo_picture import assert_shows_demo_scene
 import tessor.demo_scene as demo
 from render_helpers import camera_state
@@ -76,10 +76,9 @@ def test_frame_is_the_demo_scene_and_follows_a_drag_and_the_wheel(view):
     assert (dragged != first).any(axis=-1).sum() > 500
     assert mismatches(dragged[..., :3], state["pos"], state["look_at"], state["up"]) == []
 
-    direction = np.array(components(view.camera.dir()))
-    for dy in (-3000, -50, -50):  # 30 notches towards the scene, then two halves of one
+    for dy in (-300, -50, -50):  # 3 notches towards the scene, then two halves of one
         wheel(view, dy)
-    np.testing.assert_allclose(camera_state(view.camera)["pos"], np.add(state["pos"], 0.31 * direction), atol=2e-4)
+    np.testing.assert_allclose(camera_state(view.camera)["pos"], expected_zoom(state)[0], atol=2e-4)
     assert (view.get_frame() != dragged).any(axis=-1).sum() > 500
 
 
@@ -197,3 +196,41 @@ def test_after_a_cell_only_a_changed_picture_is_sent(view):
     changed = view.get_frame()
     assert changed is not None and (changed != first).any(axis=-1).sum() > 100
     assert view.get_frame() is not None  # a draw that no cell asked for always sends
+
+
+def demo_picture(camera, width, height, samples):
+    """The demo seen from `camera`'s place, rendered by an Offscreen of its own."""
+    import tessor
+
+    with tessor.Offscreen(width, height, samples=samples) as renderer:
+        demo_scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)
+        for name in ("pos", "look_at", "up"):
+            getattr(demo_scene.camera, name)(getattr(camera, name)())
+        picture = renderer.render()
+        del demo_scene
+    return picture
+
+
+def test_a_drag_draws_drafts_and_the_still_picture_after_it_is_full_quality(gl_context):
+    from tessor.events import QUIET_SECONDS
+
+    now = [100.0]
+    view = EngineView(DemoScene, 160, 120)
+    view.renderer.host.interaction.clock = lambda: now[0]
+    try:
+        pointer(view, "down", 50, 50)
+        pointer(view, "move", 70, 55)
+        draft = view.get_frame()
+        now[0] += QUIET_SECONDS * 0.9  # still within the quiet time
+        assert np.array_equal(view.get_frame(), draft)
+        now[0] += QUIET_SECONDS * 0.1
+        still = view.get_frame()
+        pointer(view, "up", 70, 55)
+        plain, full = (demo_picture(view.camera, 160, 120, samples) for samples in (0, 4))
+    finally:
+        view.close()
+        gc.collect()
+        gl_context.make_current()
+    assert np.array_equal(draft, plain)
+    assert np.array_equal(still, full)
+    assert (draft != still).any(axis=-1).sum() > 100  # the edges, smoothed only in the still picture

@@ -28,7 +28,7 @@ def test_widget_shows_the_demo_scene_at_its_own_size(display, tmp_path):
     width, height = report["widget size"]
     assert report["camera size"] == [width, height]
     assert report["picture"] == [height, width, 4]
-    assert report["samples"] == 4
+    assert report["samples"] == [0, 4]
     assert_like_headless(picture, tmp_path)
 
 
@@ -52,6 +52,13 @@ def test_resize_reaches_the_engine(display, tmp_path):
     assert report["camera size"] == [width, height]
     assert picture.shape == (height, width, 3)
     assert_like_headless(picture, tmp_path)
+
+
+def test_a_drag_draws_drafts_and_the_still_picture_after_it_is_full_quality(display, tmp_path):
+    report, _ = run_driver(display, "quality", tmp_path)
+    assert report["draft's largest difference from the picture without multisampling"] == 0
+    assert report["still's largest difference from the full-quality picture"] == 0
+    assert report["pixels the still picture smooths"] > 300
 
 
 def test_slider_changes_the_flag_tint(display, tmp_path):

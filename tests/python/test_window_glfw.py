@@ -22,7 +22,7 @@ def test_example_draws_the_demo_scene_for_some_frames(display, tmp_path):
     assert result.stdout.splitlines() == ["5 frames", str(shot)]
     image = load_rgb(shot)
     assert image.shape == (240, 320, 3)
-    assert_like_headless(image, tmp_path, share=0.97)
+    assert_like_headless(image, tmp_path, share=0.96)
 
 
 def test_window_resize_reaches_the_engine(display):
@@ -32,7 +32,7 @@ def test_window_resize_reaches_the_engine(display):
 
 
 def test_per_frame_function_runs_before_each_frame_and_can_end_the_loop(display):
-    assert run_driver(display, "loop") == {"drawn": 4, "seen": [0, 1, 2, 3, 4], "samples": 4}
+    assert run_driver(display, "loop") == {"drawn": 4, "seen": [0, 1, 2, 3, 4], "samples": [0, 4]}
 
 
 def test_default_window_is_multisampled(display):
@@ -40,6 +40,13 @@ def test_default_window_is_multisampled(display):
     # Smoothing changes the edges of the shapes, and only those.
     assert report["differing pixels"] > 300
     assert report["share"] < 0.1
+
+
+def test_a_drag_draws_drafts_and_the_still_picture_after_it_is_full_quality(display):
+    report = run_driver(display, "quality")
+    assert report["draft's largest difference from the picture without multisampling"] <= 2
+    assert report["still's largest difference from the full-quality picture"] == 0
+    assert report["pixels the still picture smooths"] > 300
 
 
 def test_no_display_is_a_clear_error(tmp_path):

@@ -3,7 +3,7 @@ window on the demo scene, acts on it the way a user does (mouse events sent
 through Qt's event system, the slider moved, the window resized) and prints
 what happened as JSON.
 
-    python3 qt_driver.py show|orbit|pan|zoom|resize|slider PICTURE.png
+    python3 qt_driver.py show|orbit|pan|zoom|resize|slider|quality PICTURE.png
 """
 
 import json
@@ -59,9 +59,9 @@ GESTURES = {
     # 300 px to the right in 30 events, then a move with no button held (no effect).
     "orbit": lambda w: (drag(w, Qt.MouseButton.LeftButton, [(100, 100)] + [(x, 100) for x in range(110, 410, 10)]),
                         mouse(w, QEvent.Type.MouseMove, 10, 10, Qt.MouseButton.NoButton, Qt.MouseButton.NoButton)),
-    "pan": lambda w: drag(w, Qt.MouseButton.RightButton, [(100, 100)] + [(x, 100) for x in range(101, 401)]),
+    "pan": lambda w: drag(w, Qt.MouseButton.RightButton, [(100, 100)] + [(x, 100) for x in range(99, 39, -1)]),
     # 30 notches, then two half notches that add up to one.
-    "zoom": lambda w: wheel(w, [30 * 120, 60, 60]),
+    "zoom": lambda w: wheel(w, [3 * 120, 60, 60]),
 }
 
 
@@ -79,8 +79,9 @@ def main(action, path):
     viewer = window.viewer
     camera = viewer.demo.camera
     before, camera_before = picture(viewer), camera_state(camera)
-    viewer.makeCurrent()  # binds the widget's own framebuffer object
-    report = {"samples": int(GL.glGetIntegerv(GL.GL_SAMPLES))}
+    viewer.makeCurrent()
+    # Qt's framebuffer object is single-sampled; the widget's own is multisampled.
+    report = {"samples": [int(GL.glGetIntegerv(GL.GL_SAMPLES)), viewer._framebuffer.samples]}
     viewer.doneCurrent()
     if action in GESTURES:
         GESTURES[action](viewer)
@@ -97,6 +98,19 @@ def main(action, path):
         report.update({"grew": [viewer.width() - old[0], viewer.height() - old[1]],
                        "camera size": [camera.width(), camera.height()],
                        "widget size": [viewer.width(), viewer.height()]})
+    elif action == "quality":
+        from tessor.events import QUIET_SECONDS
+
+        now = [100.0]
+        viewer.host.interaction.clock = lambda: now[0]
+        mouse(viewer, QEvent.Type.MouseButtonPress, 100, 100, Qt.MouseButton.LeftButton, Qt.MouseButton.LeftButton)
+        mouse(viewer, QEvent.Type.MouseMove, 130, 110, Qt.MouseButton.NoButton, Qt.MouseButton.LeftButton)
+        draft = picture(viewer)
+        now[0] += QUIET_SECONDS
+        after = picture(viewer)
+        mouse(viewer, QEvent.Type.MouseButtonRelease, 130, 110, Qt.MouseButton.LeftButton, Qt.MouseButton.NoButton)
+        views = {"draft": draft, "still": after,
+                 "camera": [getattr(camera, name)() for name in ("pos", "look_at", "up")]}
     elif action == "slider":
         row, column = flag_centre(viewer.width(), viewer.height(), camera)
         window.slider.setValue(200)
@@ -113,7 +127,21 @@ def main(action, path):
     save_png(after, path)
     window.close()
     settle()
+    if action == "quality":
+        report.update(drafts_against_offscreen(views))
     print(json.dumps(report))
+
+
+def drafts_against_offscreen(views):
+    """The comparison with no Qt context current."""
+    from PySide6.QtGui import QOpenGLContext
+
+    from demo_picture import drafts_against_offscreen as compare
+
+    current = QOpenGLContext.currentContext()
+    if current is not None:
+        current.doneCurrent()
+    return compare(views)
 
 
 if __name__ == "__main__":

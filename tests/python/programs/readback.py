@@ -98,11 +98,11 @@ def without_libopengl():
 
     ctypes.util.find_library = find_unhidden
     ctypes.CDLL.__init__ = load_unhidden
-    import tessor.readback
+    import tessor._gl
 
     with green_picture() as read:
         pixels = read.read_pixels()
-        print(pixels.shape, pixels[0, 0].tolist(), read.read_depth().shape, tessor.readback._gl.library)
+        print(pixels.shape, pixels[0, 0].tolist(), read.read_depth().shape, tessor._gl.loaded().library)
 
 
 def glfw_window():

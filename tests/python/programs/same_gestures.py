@@ -21,9 +21,9 @@ from tessor.demo_scene import DemoScene
 GESTURES = {
     "orbit": [("down", 100, 100, "left")] + [("move", x, 100, None) for x in range(110, 410, 10)]
              + [("up", 400, 100, "left"), ("move", 10, 10, None)],
-    "pan": [("down", 100, 100, "right")] + [("move", x, 100, None) for x in range(101, 401)]
-           + [("up", 400, 100, "right")],
-    "zoom": [("wheel", 30), ("wheel", 0.5), ("wheel", 0.5)],
+    "pan": [("down", 100, 100, "right")] + [("move", x, 100, None) for x in range(99, 39, -1)]
+           + [("up", 40, 100, "right")],
+    "zoom": [("wheel", 3), ("wheel", 0.5), ("wheel", 0.5)],
 }
 
 

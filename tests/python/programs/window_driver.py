@@ -3,7 +3,7 @@ demo scene, feeds it input through the callbacks the window registered with
 glfw (calling them as glfw does when the X server reports input), and prints
 what happened as JSON.
 
-    python3 window_driver.py orbit|pan|zoom|resize|loop
+    python3 window_driver.py orbit|pan|zoom|resize|loop|quality
 """
 
 import json
@@ -42,13 +42,13 @@ def orbit(handle, on):
 def pan(handle, on):
     on["cursor_pos"](handle, 100.0, 100.0)
     on["mouse_button"](handle, glfw.MOUSE_BUTTON_RIGHT, glfw.PRESS, 0)
-    for x in range(101, 401):  # 300 events
+    for x in range(99, 39, -1):  # 60 events to the left
         on["cursor_pos"](handle, float(x), 100.0)
     on["mouse_button"](handle, glfw.MOUSE_BUTTON_RIGHT, glfw.RELEASE, 0)
 
 
 def zoom(handle, on):
-    on["scroll"](handle, 0.0, 30.0)
+    on["scroll"](handle, 0.0, 3.0)
     on["scroll"](handle, 0.0, 0.5)  # half steps add up to one
     on["scroll"](handle, 0.0, 0.5)
 
@@ -98,10 +98,32 @@ def loop(window, demo):
         return None
 
     drawn = window.run(on_frame, frames=10)
-    return {"drawn": drawn, "seen": seen, "samples": int(GL.glGetIntegerv(GL.GL_SAMPLES))}
+    # The window's framebuffer is single-sampled; the full-quality frames come from its own multisampled one.
+    return {"drawn": drawn, "seen": seen, "samples": [int(GL.glGetIntegerv(GL.GL_SAMPLES)), window.samples]}
 
 
 ACTIONS = {"orbit": orbit, "pan": pan, "zoom": zoom}
+
+
+def quality(window, demo):
+    """A frame drawn during a drag and one drawn once input has been quiet (on
+    a clock of the test's own), with the camera they were drawn from."""
+    from tessor.events import QUIET_SECONDS
+
+    now = [100.0]
+    window.host.interaction.clock = lambda: now[0]
+    on = registered_callbacks(window.handle)
+    on["cursor_pos"](window.handle, 100.0, 100.0)
+    on["mouse_button"](window.handle, glfw.MOUSE_BUTTON_LEFT, glfw.PRESS, 0)
+    on["cursor_pos"](window.handle, 130.0, 110.0)
+    window.draw()
+    draft = window.read_pixels()
+    now[0] += QUIET_SECONDS
+    window.draw()
+    still = window.read_pixels()
+    on["mouse_button"](window.handle, glfw.MOUSE_BUTTON_LEFT, glfw.RELEASE, 0)
+    return {"draft": draft, "still": still, "camera": [getattr(demo.camera, name)() for name in ("pos", "look_at", "up")]}
+
 
 
 def multisampling():
@@ -123,14 +145,18 @@ def main(name):
         print(json.dumps(multisampling()))
         return
     # The pixel checks want edges without multisampling; the loop runs with the defaults.
-    with Window(320, 240, "driver", **({} if name == "loop" else {"samples": 0})) as window:
+    with Window(320, 240, "driver", **({} if name in ("loop", "quality") else {"samples": 0})) as window:
         demo = DemoScene(window.engine)
         window.control(demo.camera)
         if name in ACTIONS:
             report = drive(window, demo, ACTIONS[name])
         else:
-            report = {"resize": resize, "loop": loop}[name](window, demo)
+            report = {"resize": resize, "loop": loop, "quality": quality}[name](window, demo)
         del demo
+    if name == "quality":  # the window's GLX context is gone now
+        from demo_picture import drafts_against_offscreen
+
+        report = drafts_against_offscreen(report)
     print(json.dumps(report))
 
 
