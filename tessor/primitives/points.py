@@ -1,0 +1,130 @@
+"""Points with a size: `points(positions, size, color, shape=..., size_space=...)`.
+
+Each point becomes a square around it in the geometry stage, `size` across:
+pixels for `size_space="screen"` (the same at any distance), world units
+(object units, under the object's model matrix) for `"world"` (growing as the
+camera comes closer). The fragment stage keeps the square (`"square"`), the
+disc inside it (`"disc"`), or shades that disc as a sphere lit from above
+and beside the eye and writes the depth of the sphere's surface, so that
+spheres cut into each other and into surfaces where they meet (`"sphere"`).
+
+Edges are not anti-aliased by the primitive itself (points stay opaque and
+depth-tested); with multisampling the square's sides are smoothed, a disc's
+rim is not.
+"""
+
+from typing import Any, Optional
+
+import tspy
+from tessor.primitives import _common
+
+KIND = "points"
+SHAPES = ("disc", "square", "sphere")
+SIZE_SPACES = ("screen", "world")
+
+VERTEX_SOURCE = _common.HEADER + """
+layout ( location = POSITION_LOCATION ) in vec3 pos;
+layout ( location = RGBA_LOCATION ) in vec4 rgba;
+layout ( location = EXTRA_LOCATION ) in float point_sizes;
+uniform int use_colors;
+uniform int use_sizes;
+uniform vec4 point_color;
+uniform float point_size;
+out vec4 vertex_color;
+out float vertex_size;
+void main()
+{
+   vertex_color = use_colors != 0 ? rgba : point_color;
+   vertex_size = use_sizes != 0 ? point_sizes : point_size;
+   gl_Position = vec4(pos, 1.0);
+}"""
+
+GEOMETRY_SOURCE = _common.HEADER + _common.CLIP_HELPERS + """
+layout ( points ) in;
+layout ( triangle_strip, max_vertices = 4 ) out;
+uniform int world_size;
+in vec4 vertex_color[];
+in float vertex_size[];
+out vec4 fragment_color;
+out vec2 corner;
+flat out vec4 centre_clip;
+flat out vec4 toward_eye_clip;
+void main()
+{
+   vec4 c = mvp * gl_in[0].gl_Position;
+   if (c.w <= 0.0 || c.z < -c.w) return;
+   // Clip-space y per object unit across the screen: the length of the matrix's
+   // second row (the lens's y scale times the model's scale).
+   float y_scale = length(vec3(mvp[0][1], mvp[1][1], mvp[2][1]));
+   float pixels_per_unit = y_scale / c.w * 0.5 * viewport_size.y;
+   float radius_px = world_size != 0 ? 0.5 * vertex_size[0] * pixels_per_unit : 0.5 * vertex_size[0];
+   // The eye is where clip z falls fastest: a sphere's near surface lies
+   // radius object units from the centre that way.
+   vec3 toward_eye = -normalize(vec3(mvp[0][2], mvp[1][2], mvp[2][2]));
+   toward_eye_clip = mvp * vec4(toward_eye * radius_px / pixels_per_unit, 0.0);
+   centre_clip = c;
+   fragment_color = vertex_color[0];
+   corner = vec2(-1.0, -1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
+   corner = vec2(1.0, -1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
+   corner = vec2(-1.0, 1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
+   corner = vec2(1.0, 1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
+   EndPrimitive();
+}"""
+
+FRAGMENT_SOURCE = """
+uniform int shape;
+in vec4 fragment_color;
+in vec2 corner;
+flat in vec4 centre_clip;
+flat in vec4 toward_eye_clip;
+layout ( location = 0 ) out vec4 color;
+const vec3 light = vec3(-0.408248, 0.408248, 0.816497);
+void main()
+{
+   float r2 = dot(corner, corner);
+   if (shape != 1 && r2 > 1.0) discard;
+   color = fragment_color;
+#ifdef SPHERE
+   // The sphere's surface facing the eye: x right, y up, z towards the viewer.
+   vec3 n = vec3(corner, sqrt(1.0 - r2));
+   vec4 surface = centre_clip + n.z * toward_eye_clip;
+   gl_FragDepth = 0.5 * (surface.z / surface.w) + 0.5;
+   float diffuse = max(dot(n, light), 0.0);
+   float highlight = pow(max(dot(n, normalize(light + vec3(0.0, 0.0, 1.0))), 0.0), 32.0);
+   color = vec4(fragment_color.rgb * (0.3 + 0.7 * diffuse) + 0.25 * highlight, fragment_color.a);
+#endif
+}"""
+
+# Spheres write their depth, which costs the early depth test: a program of their own.
+SOURCES = {False: (VERTEX_SOURCE, GEOMETRY_SOURCE, _common.HEADER + FRAGMENT_SOURCE),
+           True: (VERTEX_SOURCE, GEOMETRY_SOURCE, _common.HEADER + "#define SPHERE\n" + FRAGMENT_SOURCE)}
+
+
+
+def points(positions: Any, size: float = 4.0, color: Any = (1, 1, 1), *, colors: Optional[Any] = None,
+           sizes: Optional[Any] = None, shape: str = "disc", size_space: str = "screen") -> tspy.Object:
+    """Points at `positions`, an (N, 3) array, each `size` across: pixels with
+    `size_space="screen"`, world units with `"world"`. `shape` is `"disc"`,
+    `"square"` or `"sphere"` (shaded, with a sphere's depth). `color` is
+    (r, g, b) or (r, g, b, a); `colors`, (N, 3) or (N, 4), and `sizes`, (N,),
+    give each point its own. Returns a `tspy.Object` to add to a scene."""
+    function = "points()"
+    centres = _common.vectors(function, "positions", positions)
+    point_size = _common.positive(function, "size", size)
+    base = _common.color(function, color)
+    shape = _common.choice(function, "shape", shape, SHAPES)
+    size_space = _common.choice(function, "size_space", size_space, SIZE_SPACES)
+    count = len(centres)
+    rgba = None if colors is None else _common.colors(function, colors, count)
+    each_size = None if sizes is None else _common.sizes(function, "sizes", sizes, count)
+
+    buffer = tspy.Buffer(centres)
+    if rgba is not None:
+        buffer.set_attribute(_common.RGBA_LOCATION, rgba)
+    if each_size is not None:
+        buffer.set_attribute(_common.EXTRA_LOCATION, each_size.reshape(-1, 1))
+    sphere = shape == "sphere"
+    return _common.make_object(buffer, "spheres" if sphere else KIND, SOURCES[sphere], tspy.Object.DrawingStyle.DS_points,
+                               {"point_size": point_size, "point_color": _common.vec4_value(base),
+                                "use_colors": int(rgba is not None), "use_sizes": int(each_size is not None),
+                                "shape": SHAPES.index(shape), "world_size": int(size_space == "world")})

@@ -1,0 +1,169 @@
+"""Text labels: `text("label", position, size, color, anchor=..., space=...)`.
+
+A label is one object whose vertices are its glyphs, one point each, all at
+the label's position; the geometry stage opens each into a quad: `size` pixels
+per em facing the viewer (`space="screen"`, the same at any distance, its
+position put on a whole pixel so that small text stays sharp) or `size` world
+units per em in the x-y plane of the object's own space (`space="world"`,
+text running along +x with +y up; turn and move it with the model matrix).
+Labels are depth-tested like any surface: a label behind a wall is hidden.
+
+Glyphs come from one signed-distance-field atlas (tessor.primitives.glyphs)
+shared by every label; each OpenGL share group has one `tessor.Texture` of it.
+The edge is cut at the outline (no blending, so labels stay opaque).
+"""
+
+from typing import Any, List, Optional
+
+import numpy as np
+
+import tspy
+from tessor.primitives import _common, glyphs
+
+KIND = "text"
+SPACES = ("screen", "world")
+ANCHORS = tuple(f"{v}-{h}" for v in ("top", "middle", "bottom") for h in ("left", "center", "right"))
+
+VERTEX_SOURCE = _common.HEADER + """
+layout ( location = POSITION_LOCATION ) in vec3 pos;
+layout ( location = EXTRA_LOCATION ) in vec4 quad;
+layout ( location = EXTRA2_LOCATION ) in vec4 texels;
+out vec4 vertex_quad;
+out vec4 vertex_texels;
+void main()
+{
+   vertex_quad = quad;
+   vertex_texels = texels;
+   gl_Position = vec4(pos, 1.0);
+}"""
+
+GEOMETRY_SOURCE = """
+layout ( points ) in;
+layout ( triangle_strip, max_vertices = 4 ) out;
+uniform sampler2D atlas;
+in vec4 vertex_quad[];
+in vec4 vertex_texels[];
+out vec2 uv;
+void corner(vec2 at, vec2 texel, vec2 atlas_size)
+{
+   uv = vec2(texel.x / atlas_size.x, 1.0 - texel.y / atlas_size.y);
+#ifdef SCREEN
+   vec4 c = mvp * gl_in[0].gl_Position;
+   // The label's position on a whole pixel: glyphs land on the texel grid.
+   vec2 window = (c.xy / c.w * 0.5 + 0.5) * viewport_size;
+   vec2 snapped = floor(window + 0.5) - window;
+   gl_Position = pixel_offset(c, at + snapped);
+#else
+   gl_Position = mvp * (gl_in[0].gl_Position + vec4(at, 0.0, 0.0));
+#endif
+   EmitVertex();
+}
+void main()
+{
+#ifdef SCREEN
+   vec4 c = mvp * gl_in[0].gl_Position;
+   if (c.w <= 0.0 || c.z < -c.w) return;
+#endif
+   vec2 atlas_size = vec2(textureSize(atlas, 0));
+   vec4 q = vertex_quad[0];
+   vec4 t = vertex_texels[0];
+   corner(q.xy, t.xw, atlas_size);
+   corner(q.zy, t.zw, atlas_size);
+   corner(q.xw, t.xy, atlas_size);
+   corner(q.zw, t.zy, atlas_size);
+   EndPrimitive();
+}"""
+
+FRAGMENT_SOURCE = _common.HEADER + """
+uniform sampler2D atlas;
+uniform vec4 text_color;
+in vec2 uv;
+layout ( location = 0 ) out vec4 color;
+void main()
+{
+   float distance = texture(atlas, uv).r;
+   if (distance < 0.5) discard;
+   color = text_color;
+}"""
+
+SOURCES = {space: (VERTEX_SOURCE,
+                   _common.HEADER + ("#define SCREEN\n" if space == "screen" else "") + _common.CLIP_HELPERS +
+                   GEOMETRY_SOURCE, FRAGMENT_SOURCE)
+           for space in SPACES}
+
+# Each share group's texture of the atlas, with the atlas revision it holds; a
+# few groups' worth, newest first.
+_TEXTURES: List[List[Any]] = []
+_KEPT = 8
+
+
+def _belongs_elsewhere(error: RuntimeError) -> bool:
+    return "another OpenGL context" in str(error)
+
+
+def _give_atlas(obj: tspy.Object) -> None:
+    """Gives `obj` its share group's texture of the atlas, made or brought up to date first."""
+    from tessor._native import Texture
+
+    atlas = glyphs.ATLAS
+    for entry in _TEXTURES:
+        texture, revision = entry
+        try:
+            obj.set_texture("atlas", texture)
+        except RuntimeError as error:
+            if not _belongs_elsewhere(error):
+                raise
+            continue
+        if revision != atlas.revision:
+            texture.replace(atlas.image)
+            entry[1] = atlas.revision
+        return
+    texture = Texture(atlas.image, filter="linear", wrap="clamp", mipmaps=False)
+    obj.set_texture("atlas", texture)
+    _TEXTURES.insert(0, [texture, atlas.revision])
+    del _TEXTURES[_KEPT:]
+
+
+def text(text: str, position: Any, size: float = 16, color: Any = (1, 1, 1), *, anchor: str = "bottom-left",
+         space: str = "screen", font: Optional[Any] = None) -> tspy.Object:
+    """A label showing `text` at `position` (x, y, z). `size` is the font's em
+    in pixels (`space="screen"`, facing the viewer whatever the distance) or
+    in world units (`"world"`, in the object's x-y plane). `anchor`, one of
+    top/middle/bottom-left/center/right, is the point of the text's box
+    (from the first line's ascender to the last line's descender, as wide as
+    its longest line) that sits at `position`. `font` is a font file (None:
+    the bundled DejaVu Sans); characters the font lacks show as its
+    missing-glyph box; lines break at "\\n". Returns a `tspy.Object`."""
+    function = "text()"
+    if not isinstance(text, str):
+        raise TypeError(f"{function}: text must be a str, not {type(text).__name__}")
+    at = _common.position(function, "position", position)
+    em = _common.positive(function, "size", size)
+    rgba = _common.color(function, color)
+    anchor = _common.choice(function, "anchor", anchor, ANCHORS)
+    space = _common.choice(function, "space", space, SPACES)
+    chosen = glyphs.font(font)
+
+    quads, width, top, bottom = glyphs.layout(text, chosen)
+    vertical, horizontal = anchor.split("-")
+    shift_x = {"left": 0.0, "center": -0.5 * width, "right": -width}[horizontal]
+    shift_y = {"top": -top, "middle": -0.5 * (top + bottom), "bottom": -bottom}[vertical]
+    count = len(quads)
+    rects = np.zeros((count, 4), dtype=np.float32)
+    texels = np.zeros((count, 4), dtype=np.float32)
+    for i, (quad, texel) in enumerate(quads):
+        rects[i] = quad
+        texels[i] = texel
+    rects[:, 0::2] += shift_x
+    rects[:, 1::2] += shift_y
+    rects *= em / glyphs.BASE
+
+    buffer = tspy.Buffer(np.tile(np.asarray(at, dtype=np.float32), (count, 1)))
+    if count:
+        buffer.set_attribute(_common.EXTRA_LOCATION, rects)
+        buffer.set_attribute(_common.EXTRA2_LOCATION, texels)
+    obj = _common.make_object(buffer, f"{KIND}-{space}", SOURCES[space], tspy.Object.DrawingStyle.DS_points,
+                              {"text_color": _common.vec4_value(rgba)})
+    _give_atlas(obj)
+    return obj
+
