@@ -3,8 +3,8 @@ discs, squares or spheres (`points`) and text labels (`text`). Each returns a
 `tspy.Object` to add to a scene like any other; all are re-exported by
 `tessor` itself."""
 
-from tessor.primitives.lines import lines
-from tessor.primitives.points import points
-from tessor.primitives.text import text
+from tessor.primitives.wide_lines import lines
+from tessor.primitives.markers import points
+from tessor.primitives.labels import text
 
 __all__ = ["lines", "points", "text"]

@@ -56,7 +56,11 @@ def _numbers(function: str, name: str, value: Any) -> np.ndarray:
         raise TypeError(f"{function}: {name} must be numbers, not {type(value).__name__}")
     try:
         array = np.asarray(value, dtype=np.float64)
-    except (TypeError, ValueError):
+    except ValueError as error:
+        if "inhomogeneous" in str(error):
+            raise ValueError(f"{function}: {name} must be an array of rows of equal length") from None
+        raise TypeError(f"{function}: {name} must be numbers, not {type(value).__name__}") from None
+    except TypeError:
         raise TypeError(f"{function}: {name} must be numbers, not {type(value).__name__}") from None
     return array
 

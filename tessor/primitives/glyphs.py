@@ -10,7 +10,7 @@ scale, so one rendering at BASE pixels per em serves every size.
 The atlas's layout only grows (glyphs are added, never moved), so texel
 positions handed out stay valid; each OpenGL share group has its own
 `tessor.Texture` of the image, brought up to date before a label that needs new
-glyphs is made (see tessor.primitives.text).
+glyphs is made (see tessor.primitives.labels).
 """
 
 import os

@@ -62,6 +62,11 @@ void main()
    // radius object units from the centre that way.
    vec3 toward_eye = -normalize(vec3(mvp[0][2], mvp[1][2], mvp[2][2]));
    toward_eye_clip = mvp * vec4(toward_eye * radius_px / pixels_per_unit, 0.0);
+   if (world_size == 0) {
+      // The square's corner on a whole pixel: the same pixels wherever the point is.
+      vec2 window = to_window(c);
+      c = pixel_offset(c, floor(window - radius_px + 0.5) + radius_px - window);
+   }
    centre_clip = c;
    fragment_color = vertex_color[0];
    corner = vec2(-1.0, -1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
@@ -124,7 +129,8 @@ def points(positions: Any, size: float = 4.0, color: Any = (1, 1, 1), *, colors:
     if each_size is not None:
         buffer.set_attribute(_common.EXTRA_LOCATION, each_size.reshape(-1, 1))
     sphere = shape == "sphere"
-    return _common.make_object(buffer, "spheres" if sphere else KIND, SOURCES[sphere], tspy.Object.DrawingStyle.DS_points,
+    return _common.make_object(buffer, "spheres" if sphere else KIND, SOURCES[sphere],
+                               tspy.Object.DrawingStyle.DS_points,
                                {"point_size": point_size, "point_color": _common.vec4_value(base),
                                 "use_colors": int(rgba is not None), "use_sizes": int(each_size is not None),
                                 "shape": SHAPES.index(shape), "world_size": int(size_space == "world")})
