@@ -24,72 +24,78 @@ KIND = "text"
 SPACES = ("screen", "world")
 ANCHORS = tuple(f"{v}-{h}" for v in ("top", "middle", "bottom") for h in ("left", "center", "right"))
 
-VERTEX_SOURCE = _common.HEADER + """
+# The vertex stage places the label and gives the clip-space steps of one unit
+# along the text and up; the geometry stage only emits each glyph's corners.
+VERTEX_SOURCE = _common.CLIP_HELPERS + """
 layout ( location = POSITION_LOCATION ) in vec3 pos;
 layout ( location = EXTRA_LOCATION ) in vec4 quad;
 layout ( location = EXTRA2_LOCATION ) in vec4 texels;
 out vec4 vertex_quad;
 out vec4 vertex_texels;
+out vec4 along;
+out vec4 up;
 void main()
 {
    vertex_quad = quad;
    vertex_texels = texels;
-   gl_Position = vec4(pos, 1.0);
+   vec4 c = mvp * vec4(pos, 1.0);
+#ifdef SCREEN
+   // The label's position on a whole pixel: glyphs land on the texel grid.
+   vec2 window = to_window(c);
+   c = pixel_offset(c, floor(window + 0.5) - window);
+   along = vec4(2.0 / viewport_size.x * c.w, 0.0, 0.0, 0.0);
+   up = vec4(0.0, 2.0 / viewport_size.y * c.w, 0.0, 0.0);
+   // Behind the eye: no glyphs (the geometry stage drops them).
+   if (c.w <= 0.0) vertex_quad = vec4(0.0);
+#else
+   along = mvp * vec4(1.0, 0.0, 0.0, 0.0);
+   up = mvp * vec4(0.0, 1.0, 0.0, 0.0);
+#endif
+   gl_Position = c;
 }"""
 
 GEOMETRY_SOURCE = """
 layout ( points ) in;
 layout ( triangle_strip, max_vertices = 4 ) out;
-uniform sampler2D atlas;
 in vec4 vertex_quad[];
 in vec4 vertex_texels[];
-out vec2 uv;
-void corner(vec2 at, vec2 texel, vec2 atlas_size)
-{
-   uv = vec2(texel.x / atlas_size.x, 1.0 - texel.y / atlas_size.y);
-#ifdef SCREEN
-   vec4 c = mvp * gl_in[0].gl_Position;
-   // The label's position on a whole pixel: glyphs land on the texel grid.
-   vec2 window = (c.xy / c.w * 0.5 + 0.5) * viewport_size;
-   vec2 snapped = floor(window + 0.5) - window;
-   gl_Position = pixel_offset(c, at + snapped);
-#else
-   gl_Position = mvp * (gl_in[0].gl_Position + vec4(at, 0.0, 0.0));
-#endif
-   EmitVertex();
-}
+in vec4 along[];
+in vec4 up[];
+out vec2 texel;
 void main()
 {
-#ifdef SCREEN
-   vec4 c = mvp * gl_in[0].gl_Position;
-   if (c.w <= 0.0 || c.z < -c.w) return;
-#endif
-   vec2 atlas_size = vec2(textureSize(atlas, 0));
    vec4 q = vertex_quad[0];
    vec4 t = vertex_texels[0];
-   corner(q.xy, t.xw, atlas_size);
-   corner(q.zy, t.zw, atlas_size);
-   corner(q.xw, t.xy, atlas_size);
-   corner(q.zw, t.zy, atlas_size);
+   if (q.x == q.z) return;
+   vec4 c = gl_in[0].gl_Position;
+   texel = t.xw; gl_Position = c + q.x * along[0] + q.y * up[0]; EmitVertex();
+   texel = t.zw; gl_Position = c + q.z * along[0] + q.y * up[0]; EmitVertex();
+   texel = t.xy; gl_Position = c + q.x * along[0] + q.w * up[0]; EmitVertex();
+   texel = t.zy; gl_Position = c + q.z * along[0] + q.w * up[0]; EmitVertex();
    EndPrimitive();
 }"""
 
-FRAGMENT_SOURCE = _common.HEADER + """
+FRAGMENT_SOURCE = """
 uniform sampler2D atlas;
 uniform vec4 text_color;
-in vec2 uv;
+in vec2 texel;
 layout ( location = 0 ) out vec4 color;
 void main()
 {
-   float distance = texture(atlas, uv).r;
+   // Texels count rows down from the top of the atlas, which lies at v = 1.
+   vec2 size = vec2(textureSize(atlas, 0));
+   float distance = texture(atlas, vec2(texel.x / size.x, 1.0 - texel.y / size.y)).r;
    if (distance < 0.5) discard;
    color = text_color;
 }"""
 
-SOURCES = {space: (VERTEX_SOURCE,
-                   _common.HEADER + ("#define SCREEN\n" if space == "screen" else "") + _common.CLIP_HELPERS +
-                   GEOMETRY_SOURCE, FRAGMENT_SOURCE)
-           for space in SPACES}
+
+def _sources(space: str) -> tuple:
+    header = _common.HEADER + ("#define SCREEN\n" if space == "screen" else "")
+    return (header + VERTEX_SOURCE, header + GEOMETRY_SOURCE, header + FRAGMENT_SOURCE)
+
+
+SOURCES = {space: _sources(space) for space in SPACES}
 
 # Each share group's texture of the atlas, with the atlas revision it holds; a
 # few groups' worth, newest first.

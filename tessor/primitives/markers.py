@@ -22,66 +22,85 @@ KIND = "points"
 SHAPES = ("disc", "square", "sphere")
 SIZE_SPACES = ("screen", "world")
 
-VERTEX_SOURCE = _common.HEADER + """
+# The vertex stage does the work (llvmpipe runs it on many vertices at once);
+# the geometry stage only emits each point's four corners.
+VERTEX_SOURCE = _common.CLIP_HELPERS + """
 layout ( location = POSITION_LOCATION ) in vec3 pos;
 layout ( location = RGBA_LOCATION ) in vec4 rgba;
 layout ( location = EXTRA_LOCATION ) in float point_sizes;
 uniform int use_colors;
 uniform int use_sizes;
+uniform int world_size;
 uniform vec4 point_color;
 uniform float point_size;
 out vec4 vertex_color;
-out float vertex_size;
+out vec2 vertex_radius;
+#ifdef SPHERE
+out vec4 vertex_toward_eye;
+#endif
 void main()
 {
    vertex_color = use_colors != 0 ? rgba : point_color;
-   vertex_size = use_sizes != 0 ? point_sizes : point_size;
-   gl_Position = vec4(pos, 1.0);
-}"""
-
-GEOMETRY_SOURCE = _common.HEADER + _common.CLIP_HELPERS + """
-layout ( points ) in;
-layout ( triangle_strip, max_vertices = 4 ) out;
-uniform int world_size;
-in vec4 vertex_color[];
-in float vertex_size[];
-out vec4 fragment_color;
-out vec2 corner;
-flat out vec4 centre_clip;
-flat out vec4 toward_eye_clip;
-void main()
-{
-   vec4 c = mvp * gl_in[0].gl_Position;
-   if (c.w <= 0.0 || c.z < -c.w) return;
+   float size = use_sizes != 0 ? point_sizes : point_size;
+   vec4 c = mvp * vec4(pos, 1.0);
    // Clip-space y per object unit across the screen: the length of the matrix's
    // second row (the lens's y scale times the model's scale).
    float y_scale = length(vec3(mvp[0][1], mvp[1][1], mvp[2][1]));
    float pixels_per_unit = y_scale / c.w * 0.5 * viewport_size.y;
-   float radius_px = world_size != 0 ? 0.5 * vertex_size[0] * pixels_per_unit : 0.5 * vertex_size[0];
-   // The eye is where clip z falls fastest: a sphere's near surface lies
-   // radius object units from the centre that way.
-   vec3 toward_eye = -normalize(vec3(mvp[0][2], mvp[1][2], mvp[2][2]));
-   toward_eye_clip = mvp * vec4(toward_eye * radius_px / pixels_per_unit, 0.0);
+   float radius_px = world_size != 0 ? 0.5 * size * pixels_per_unit : 0.5 * size;
    if (world_size == 0) {
       // The square's corner on a whole pixel: the same pixels wherever the point is.
       vec2 window = to_window(c);
       c = pixel_offset(c, floor(window - radius_px + 0.5) + radius_px - window);
    }
-   centre_clip = c;
+   // Behind the eye: no corners (the geometry stage drops it).
+   vertex_radius = c.w > 0.0 ? radius_px * 2.0 / viewport_size * c.w : vec2(-1.0);
+#ifdef SPHERE
+   // The eye is where clip z falls fastest: a sphere's near surface lies
+   // radius object units from the centre that way.
+   vec3 toward_eye = -normalize(vec3(mvp[0][2], mvp[1][2], mvp[2][2]));
+   vertex_toward_eye = mvp * vec4(toward_eye * radius_px / pixels_per_unit, 0.0);
+#endif
+   gl_Position = c;
+}"""
+
+GEOMETRY_SOURCE = """
+layout ( points ) in;
+layout ( triangle_strip, max_vertices = 4 ) out;
+in vec4 vertex_color[];
+in vec2 vertex_radius[];
+flat out vec4 fragment_color;
+out vec2 corner;
+#ifdef SPHERE
+in vec4 vertex_toward_eye[];
+flat out vec4 centre_clip;
+flat out vec4 toward_eye_clip;
+#endif
+void main()
+{
+   vec4 c = gl_in[0].gl_Position;
+   vec2 r = vertex_radius[0];
+   if (r.x < 0.0) return;
    fragment_color = vertex_color[0];
-   corner = vec2(-1.0, -1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
-   corner = vec2(1.0, -1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
-   corner = vec2(-1.0, 1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
-   corner = vec2(1.0, 1.0); gl_Position = pixel_offset(c, radius_px * corner); EmitVertex();
+#ifdef SPHERE
+   centre_clip = c;
+   toward_eye_clip = vertex_toward_eye[0];
+#endif
+   corner = vec2(-1.0, -1.0); gl_Position = c + vec4(-r.x, -r.y, 0.0, 0.0); EmitVertex();
+   corner = vec2(1.0, -1.0); gl_Position = c + vec4(r.x, -r.y, 0.0, 0.0); EmitVertex();
+   corner = vec2(-1.0, 1.0); gl_Position = c + vec4(-r.x, r.y, 0.0, 0.0); EmitVertex();
+   corner = vec2(1.0, 1.0); gl_Position = c + vec4(r.x, r.y, 0.0, 0.0); EmitVertex();
    EndPrimitive();
 }"""
 
 FRAGMENT_SOURCE = """
 uniform int shape;
-in vec4 fragment_color;
+flat in vec4 fragment_color;
 in vec2 corner;
+#ifdef SPHERE
 flat in vec4 centre_clip;
 flat in vec4 toward_eye_clip;
+#endif
 layout ( location = 0 ) out vec4 color;
 const vec3 light = vec3(-0.408248, 0.408248, 0.816497);
 void main()
@@ -100,9 +119,14 @@ void main()
 #endif
 }"""
 
+
+def _sources(sphere: bool) -> tuple:
+    header = _common.HEADER + ("#define SPHERE\n" if sphere else "")
+    return (header + VERTEX_SOURCE, header + GEOMETRY_SOURCE, header + FRAGMENT_SOURCE)
+
+
 # Spheres write their depth, which costs the early depth test: a program of their own.
-SOURCES = {False: (VERTEX_SOURCE, GEOMETRY_SOURCE, _common.HEADER + FRAGMENT_SOURCE),
-           True: (VERTEX_SOURCE, GEOMETRY_SOURCE, _common.HEADER + "#define SPHERE\n" + FRAGMENT_SOURCE)}
+SOURCES = {False: _sources(False), True: _sources(True)}
 
 
 
