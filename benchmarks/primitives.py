@@ -1,6 +1,6 @@
 """Lines, points and labels beside what they are measured against.
 
-    python3 benchmarks/primitives.py [points|lines|labels ...] [--rounds R]
+    python3 benchmarks/primitives.py [points|lines|labels ...] [--rounds R] [--installed]
 
 All in one process on one 640 × 480 headless surface (EGL pbuffer), each
 figure the median over R rounds of one picture ended with glFinish, the paths
@@ -15,7 +15,8 @@ of a figure taken in turns (bench_common.interleaved_medians):
   labels   a redraw of 1,000 screen labels of 10 characters (tessor.text: one
            atlas, one program, no Python at draw time) beside a redraw of
            1,000 built-in quads (BuiltinObjects.quad, one shared default
-           program), both through Engine.redraw() (target: at most 1.5x)
+           program), each covering its label's box on screen, both through
+           Engine.redraw() (target: at most 1.5x)
 
 It builds what it needs first (build/bench, a Release build of the module).
 """
@@ -77,6 +78,7 @@ def figure(name, rounds):
     import moderngl
     import tessor
     import tspy
+    from tessor.primitives import glyphs
 
     rng = np.random.default_rng(7)
     loader = tspy.Engine()  # GL loaded before the first upload  # noqa: F841
@@ -98,12 +100,21 @@ def figure(name, rounds):
         words = ["".join(chr(65 + int(c)) for c in rng.integers(0, 26, 10)) for _ in range(1000)]
         anchors = rng.uniform(-1.0, 1.0, (1000, 3)) + np.array([0.0, 0.0, 4.0])
         labels, _ = engine_with(*[tessor.text(w, a, size=12) for w, a in zip(words, anchors)])
+        # Each quad covers its label's box on screen: as many pixels to fill.
+        camera = tspy.Camera()
+        camera.width(WIDTH)
+        camera.height(HEIGHT)
+        y_scale = float(np.asarray(camera.projection_matrix())[1, 1])
+        font = glyphs.font(None)
         program = tspy.ShaderProg.create_default()
         V = tspy.Vec3
         quads = []
-        for x, y, z in anchors:
-            quad = tspy.BuiltinObjects.quad([V(x, y, z), V(x + 0.1, y, z), V(x + 0.1, y + 0.02, z),
-                                             V(x, y + 0.02, z)], V(1, 1, 1), program)
+        for word, (x, y, z) in zip(words, anchors):
+            units_per_pixel = (z - camera.pos().z) / (y_scale * 0.5 * HEIGHT)
+            width = sum(font.glyph(font.index(c), glyphs.ATLAS).advance for c in word) * 12 / glyphs.BASE
+            w, h = width * units_per_pixel, 12 * units_per_pixel
+            quad = tspy.BuiltinObjects.quad([V(x, y, z), V(x - w, y, z), V(x - w, y + h, z), V(x, y + h, z)],
+                                            V(1, 1, 1), program)
             quads.append(quad)
         builtin, _ = engine_with(*quads)
         paths = {"1,000 labels": labels.redraw, "1,000 built-in quads": builtin.redraw}
@@ -114,16 +125,19 @@ def figure(name, rounds):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("which", nargs="*", default=list(TARGETS), choices=list(TARGETS))
+    parser.add_argument("which", nargs="*", choices=[*TARGETS, []], default=[])
     parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--installed", action="store_true",
+                        help="use the installed tspy and tessor (a Release build) instead of building build/bench")
     args = parser.parse_args(argv)
-    print("building build/bench ...", file=sys.stderr, flush=True)
-    build()
+    if not args.installed:
+        print("building build/bench ...", file=sys.stderr, flush=True)
+        build()
     from tessor import HeadlessContext
 
     context = HeadlessContext(WIDTH, HEIGHT)
     try:
-        for name in args.which:
+        for name in args.which or list(TARGETS):
             medians = figure(name, args.rounds)
             (ours, ours_time), (theirs, theirs_time) = medians.items()
             ratio = ours_time / theirs_time
