@@ -247,8 +247,11 @@ class DemoScene:
         ]
         for obj in self.objects:
             self.scene.add_object(obj)
-        self.labels = [tessor.text(name, position, LABEL_SIZE, LABEL_COLOR, anchor="bottom-center")
-                       for name, position in LABELS]
+        try:
+            self.labels = [tessor.text(name, position, LABEL_SIZE, LABEL_COLOR, anchor="bottom-center")
+                           for name, position in LABELS]
+        except ImportError:  # no freetype-py: the demo goes on without its labels
+            self.labels = []
         for label in self.labels:
             self.scene.add_object(label)
 

@@ -32,10 +32,10 @@ DEFAULT_FONT = os.path.join(FONT_FOLDER, "DejaVuSans.ttf")
 
 def _freetype() -> Any:
     try:
-        import freetype
+        import freetype  # type: ignore[import-untyped,import-not-found,unused-ignore]
     except ImportError:
-        raise ImportError("tessor.text needs the freetype-py package: pip install 'tessor[text]' "
-                          "(or pip install freetype-py)") from None
+        raise ImportError("tessor.text needs freetype-py, an optional dependency of tessor: pip install "
+                          "freetype-py (or pip install 'tspy[text]')") from None
     return freetype
 
 

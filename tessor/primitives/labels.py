@@ -13,7 +13,7 @@ shared by every label; each OpenGL share group has one `tessor.Texture` of it.
 The edge is cut at the outline (no blending, so labels stay opaque).
 """
 
-from typing import Any, List, Optional
+from typing import Any, List, Optional, Tuple
 
 import numpy as np
 
@@ -90,7 +90,7 @@ void main()
 }"""
 
 
-def _sources(space: str) -> tuple:
+def _sources(space: str) -> Tuple[str, str, str]:
     header = _common.HEADER + ("#define SCREEN\n" if space == "screen" else "")
     return (header + VERTEX_SOURCE, header + GEOMETRY_SOURCE, header + FRAGMENT_SOURCE)
 

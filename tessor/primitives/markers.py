@@ -13,7 +13,7 @@ depth-tested); with multisampling the square's sides are smoothed, a disc's
 rim is not.
 """
 
-from typing import Any, Optional
+from typing import Any, Optional, Tuple
 
 import tspy
 from tessor.primitives import _common
@@ -120,7 +120,7 @@ void main()
 }"""
 
 
-def _sources(sphere: bool) -> tuple:
+def _sources(sphere: bool) -> Tuple[str, str, str]:
     header = _common.HEADER + ("#define SPHERE\n" if sphere else "")
     return (header + VERTEX_SOURCE, header + GEOMETRY_SOURCE, header + FRAGMENT_SOURCE)
 
