@@ -128,9 +128,12 @@ def main(argv=None):
     parser.add_argument("which", nargs="*", choices=[*TARGETS, []], default=[])
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--installed", action="store_true",
-                        help="use the installed tspy and tessor (a Release build) instead of building build/bench")
+                        help="use the installed tspy (a Release build) instead of building build/bench")
     args = parser.parse_args(argv)
-    if not args.installed:
+    if args.installed:
+        # This tree's tessor package, on the installed tspy and tessor._native.
+        sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    else:
         print("building build/bench ...", file=sys.stderr, flush=True)
         build()
     from tessor import HeadlessContext

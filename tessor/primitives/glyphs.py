@@ -162,12 +162,15 @@ class Font:
         else:
             coverage = np.array(bitmap.buffer, dtype=np.uint8).reshape(bitmap.rows, bitmap.pitch)[:, :bitmap.width]
             field = signed_distance(coverage)
-            pad = SPREAD + 1
-            left = slot.bitmap_left - pad
-            top = slot.bitmap_top + pad
-            height, width = field.shape
             x, y = atlas.place(field)
-            glyph = Glyph(advance, (left, top - height, left + width, top), (x, y, x + width, y + height))
+            # The quad covers the glyph's own texels and one more each side (all
+            # a cut at the outline needs), not the whole field: fewer pixels to fill.
+            inset = SPREAD
+            left = slot.bitmap_left - 1
+            top = slot.bitmap_top + 1
+            width, height = bitmap.width + 2, bitmap.rows + 2
+            glyph = Glyph(advance, (left, top - height, left + width, top),
+                          (x + inset, y + inset, x + inset + width, y + inset + height))
         self._glyphs[index] = glyph
         return glyph
 

@@ -30,14 +30,17 @@ VERTEX_SOURCE = _common.CLIP_HELPERS + """
 layout ( location = POSITION_LOCATION ) in vec3 pos;
 layout ( location = EXTRA_LOCATION ) in vec4 quad;
 layout ( location = EXTRA2_LOCATION ) in vec4 texels;
+uniform vec4 text_color;
 out vec4 vertex_quad;
 out vec4 vertex_texels;
+out vec4 vertex_color;
 out vec4 along;
 out vec4 up;
 void main()
 {
    vertex_quad = quad;
    vertex_texels = texels;
+   vertex_color = text_color;
    vec4 c = mvp * vec4(pos, 1.0);
 #ifdef SCREEN
    // The label's position on a whole pixel: glyphs land on the texel grid.
@@ -55,38 +58,44 @@ void main()
 }"""
 
 GEOMETRY_SOURCE = """
+uniform sampler2D atlas;
 layout ( points ) in;
 layout ( triangle_strip, max_vertices = 4 ) out;
 in vec4 vertex_quad[];
 in vec4 vertex_texels[];
 in vec4 along[];
 in vec4 up[];
-out vec2 texel;
+in vec4 vertex_color[];
+out vec2 uv;
+flat out vec4 fragment_color;
 void main()
 {
    vec4 q = vertex_quad[0];
-   vec4 t = vertex_texels[0];
+   // Texels count rows down from the top of the atlas, which lies at v = 1.
+   vec2 size = vec2(textureSize(atlas, 0));
+   vec4 t = vec4(vertex_texels[0].x / size.x, 1.0 - vertex_texels[0].y / size.y,
+                 vertex_texels[0].z / size.x, 1.0 - vertex_texels[0].w / size.y);
    if (q.x == q.z) return;
    vec4 c = gl_in[0].gl_Position;
-   texel = t.xw; gl_Position = c + q.x * along[0] + q.y * up[0]; EmitVertex();
-   texel = t.zw; gl_Position = c + q.z * along[0] + q.y * up[0]; EmitVertex();
-   texel = t.xy; gl_Position = c + q.x * along[0] + q.w * up[0]; EmitVertex();
-   texel = t.zy; gl_Position = c + q.z * along[0] + q.w * up[0]; EmitVertex();
+   fragment_color = vertex_color[0];
+   uv = t.xw; gl_Position = c + q.x * along[0] + q.y * up[0]; EmitVertex();
+   uv = t.zw; gl_Position = c + q.z * along[0] + q.y * up[0]; EmitVertex();
+   uv = t.xy; gl_Position = c + q.x * along[0] + q.w * up[0]; EmitVertex();
+   uv = t.zy; gl_Position = c + q.z * along[0] + q.w * up[0]; EmitVertex();
    EndPrimitive();
 }"""
 
 FRAGMENT_SOURCE = """
+// The colour comes through the vertex stage: llvmpipe copies its fragment
+// constants whenever a value the fragment stage reads changes between draws.
 uniform sampler2D atlas;
-uniform vec4 text_color;
-in vec2 texel;
+flat in vec4 fragment_color;
+in vec2 uv;
 layout ( location = 0 ) out vec4 color;
 void main()
 {
-   // Texels count rows down from the top of the atlas, which lies at v = 1.
-   vec2 size = vec2(textureSize(atlas, 0));
-   float distance = texture(atlas, vec2(texel.x / size.x, 1.0 - texel.y / size.y)).r;
-   if (distance < 0.5) discard;
-   color = text_color;
+   if (texture(atlas, uv).r < 0.5) discard;
+   color = fragment_color;
 }"""
 
 

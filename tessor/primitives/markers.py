@@ -33,14 +33,17 @@ uniform int use_sizes;
 uniform int world_size;
 uniform vec4 point_color;
 uniform float point_size;
+uniform int shape;
 out vec4 vertex_color;
 out vec2 vertex_radius;
+out int vertex_shape;
 #ifdef SPHERE
 out vec4 vertex_toward_eye;
 #endif
 void main()
 {
    vertex_color = use_colors != 0 ? rgba : point_color;
+   vertex_shape = shape;
    float size = use_sizes != 0 ? point_sizes : point_size;
    vec4 c = mvp * vec4(pos, 1.0);
    // Clip-space y per object unit across the screen: the length of the matrix's
@@ -69,7 +72,9 @@ layout ( points ) in;
 layout ( triangle_strip, max_vertices = 4 ) out;
 in vec4 vertex_color[];
 in vec2 vertex_radius[];
+in int vertex_shape[];
 flat out vec4 fragment_color;
+flat out int fragment_shape;
 out vec2 corner;
 #ifdef SPHERE
 in vec4 vertex_toward_eye[];
@@ -82,6 +87,7 @@ void main()
    vec2 r = vertex_radius[0];
    if (r.x < 0.0) return;
    fragment_color = vertex_color[0];
+   fragment_shape = vertex_shape[0];
 #ifdef SPHERE
    centre_clip = c;
    toward_eye_clip = vertex_toward_eye[0];
@@ -93,9 +99,11 @@ void main()
    EndPrimitive();
 }"""
 
+# Per-object values come through the vertex stage: llvmpipe copies its fragment
+# constants whenever a value the fragment stage reads changes between draws.
 FRAGMENT_SOURCE = """
-uniform int shape;
 flat in vec4 fragment_color;
+flat in int fragment_shape;
 in vec2 corner;
 #ifdef SPHERE
 flat in vec4 centre_clip;
@@ -106,7 +114,7 @@ const vec3 light = vec3(-0.408248, 0.408248, 0.816497);
 void main()
 {
    float r2 = dot(corner, corner);
-   if (shape != 1 && r2 > 1.0) discard;
+   if (fragment_shape != 1 && r2 > 1.0) discard;
    color = fragment_color;
 #ifdef SPHERE
    // The sphere's surface facing the eye: x right, y up, z towards the viewer.

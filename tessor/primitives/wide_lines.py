@@ -22,7 +22,7 @@ from tessor.primitives import _common
 
 KIND = "lines"
 
-VERTEX_SOURCE = _common.HEADER + """
+VERTEX_SOURCE = _common.HEADER + _common.CLIP_HELPERS + """
 layout ( location = POSITION_LOCATION ) in vec3 pos;
 layout ( location = RGBA_LOCATION ) in vec4 rgba;
 uniform int use_colors;
@@ -31,7 +31,7 @@ out vec4 vertex_color;
 void main()
 {
    vertex_color = use_colors != 0 ? rgba : line_color;
-   gl_Position = vec4(pos, 1.0);
+   gl_Position = mvp * vec4(pos, 1.0);
 }"""
 
 GEOMETRY_SOURCE = _common.HEADER + _common.CLIP_HELPERS + """
@@ -41,10 +41,11 @@ uniform float line_width;
 in vec4 vertex_color[];
 out vec4 fragment_color;
 flat out vec4 segment;
+flat out float half_width;
 void main()
 {
-   vec4 a = mvp * gl_in[0].gl_Position;
-   vec4 b = mvp * gl_in[1].gl_Position;
+   vec4 a = gl_in[0].gl_Position;
+   vec4 b = gl_in[1].gl_Position;
    vec4 color_a = vertex_color[0];
    vec4 color_b = vertex_color[1];
    // Cut at the near plane (z = -w): beyond it the screen position is meaningless.
@@ -61,6 +62,7 @@ void main()
    vec2 across = vec2(-along.y, along.x);
    float h = 0.5 * line_width;
    segment = vec4(wa, wb);
+   half_width = h;
    fragment_color = color_a;
    gl_Position = pixel_offset(a, h * (-along + across)); EmitVertex();
    gl_Position = pixel_offset(a, h * (-along - across)); EmitVertex();
@@ -70,10 +72,12 @@ void main()
    EndPrimitive();
 }"""
 
+# The width comes through the geometry stage: llvmpipe copies its fragment
+# constants whenever a value the fragment stage reads changes between draws.
 FRAGMENT_SOURCE = _common.HEADER + """
-uniform float line_width;
 in vec4 fragment_color;
 flat in vec4 segment;
+flat in float half_width;
 layout ( location = 0 ) out vec4 color;
 void main()
 {
@@ -81,7 +85,7 @@ void main()
    vec2 p = gl_FragCoord.xy - segment.xy;
    vec2 d = segment.zw - segment.xy;
    float t = clamp(dot(p, d) / max(dot(d, d), 1e-8), 0.0, 1.0);
-   if (length(p - t * d) > 0.5 * line_width) discard;
+   if (length(p - t * d) > half_width) discard;
    color = fragment_color;
 }"""
 
