@@ -69,7 +69,7 @@ void main()
 
 GEOMETRY_SOURCE = """
 layout ( points ) in;
-layout ( triangle_strip, max_vertices = 4 ) out;
+layout ( triangle_strip, max_vertices = 3 ) out;
 in vec4 vertex_color[];
 in vec2 vertex_radius[];
 in int vertex_shape[];
@@ -92,10 +92,11 @@ void main()
    centre_clip = c;
    toward_eye_clip = vertex_toward_eye[0];
 #endif
+   // One triangle around the square: llvmpipe sets up each triangle at a cost
+   // that outweighs the few pixels the fragment stage then drops.
    corner = vec2(-1.0, -1.0); gl_Position = c + vec4(-r.x, -r.y, 0.0, 0.0); EmitVertex();
-   corner = vec2(1.0, -1.0); gl_Position = c + vec4(r.x, -r.y, 0.0, 0.0); EmitVertex();
-   corner = vec2(-1.0, 1.0); gl_Position = c + vec4(-r.x, r.y, 0.0, 0.0); EmitVertex();
-   corner = vec2(1.0, 1.0); gl_Position = c + vec4(r.x, r.y, 0.0, 0.0); EmitVertex();
+   corner = vec2(3.0, -1.0); gl_Position = c + vec4(3.0 * r.x, -r.y, 0.0, 0.0); EmitVertex();
+   corner = vec2(-1.0, 3.0); gl_Position = c + vec4(-r.x, 3.0 * r.y, 0.0, 0.0); EmitVertex();
    EndPrimitive();
 }"""
 
@@ -114,7 +115,7 @@ const vec3 light = vec3(-0.408248, 0.408248, 0.816497);
 void main()
 {
    float r2 = dot(corner, corner);
-   if (fragment_shape != 1 && r2 > 1.0) discard;
+   if (fragment_shape == 1 ? max(abs(corner.x), abs(corner.y)) > 1.0 : r2 > 1.0) discard;
    color = fragment_color;
 #ifdef SPHERE
    // The sphere's surface facing the eye: x right, y up, z towards the viewer.
