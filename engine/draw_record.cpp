@@ -8,6 +8,7 @@
 
 #include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/buffer.h"
 #include "engine/camera.h"
@@ -91,8 +92,15 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     identity_model = object.identity_model;
     visible = object.visible_;
     culling = object.culling_;
+    blending = object.blending_;
+    order = object.render_order_;
     own_values = !object.uniform_values.empty();
     if (!identity_model) model_matrix = object.model_matrix;
+    if (blending != blending_t::opaque) {
+        const buffer_t::bounds_t& bounds = buffer.bounds();
+        const glm::vec3 centre = (bounds.low + bounds.high) * 0.5f;
+        world_centre = identity_model ? centre : glm::vec3(model_matrix * glm::vec4(centre, 1.0f));
+    }
 
     camera_of_drawing_scene = false;
     mvp = mvp_upload_t::none;
@@ -167,6 +175,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         object.bind(gl);
         bind_textures(object, gl);
         gl.cull(object.culling());
+        gl.blend(object.blending());
         object.draw_primitives();
         unbind_textures(gl, std::max(bound_before, object.textures().size()));
         return true;
@@ -177,6 +186,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
     if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_camera_values(object, drawing_scene);
     if (own_values) object.upload_uniform_values();
     gl.cull(culling);
+    gl.blend(blending);
     if (own_primitives)
         object.draw_primitives();
     else
