@@ -1,6 +1,7 @@
 """Points with a size: `points(positions, size, color, shape=..., size_space=...)`.
 
-Each point becomes a square around it in the geometry stage, `size` across:
+Each point has a square around it, `size` across, which the geometry stage
+covers with one triangle:
 pixels for `size_space="screen"` (the same at any distance), world units
 (object units, under the object's model matrix) for `"world"` (growing as the
 camera comes closer). The fragment stage keeps the square (`"square"`), the
@@ -9,8 +10,8 @@ and beside the eye and writes the depth of the sphere's surface, so that
 spheres cut into each other and into surfaces where they meet (`"sphere"`).
 
 Edges are not anti-aliased by the primitive itself (points stay opaque and
-depth-tested); with multisampling the square's sides are smoothed, a disc's
-rim is not.
+depth-tested): the fragment stage keeps a pixel whose centre is inside, so
+multisampling does not smooth them either.
 """
 
 from typing import Any, Optional, Tuple
