@@ -154,17 +154,17 @@ def _belongs_elsewhere(error: RuntimeError) -> bool:
     return "another OpenGL context" in str(error)
 
 
-def build_program(vertex: str, geometry: str, fragment: str) -> tspy.ShaderProg:
+def build_program(vertex: str, geometry: Optional[str], fragment: str) -> tspy.ShaderProg:
     Shader, Kind = tspy.Shader, tspy.Shader.ShaderType
     return tspy.ShaderProg(vertex_shader=Shader(vertex, Kind.VERTEX), fragment_shader=Shader(fragment, Kind.FRAGMENT),
-                           geometry_shader=Shader(geometry, Kind.GEOMETRY))
+                           geometry_shader=None if geometry is None else Shader(geometry, Kind.GEOMETRY))
 
 
-def make_object(buffer: tspy.Buffer, kind: str, sources: Tuple[str, str, str],
+def make_object(buffer: tspy.Buffer, kind: str, sources: Tuple[str, Optional[str], str],
                 style: "tspy.Object.DrawingStyle", uniforms: Optional[Dict[str, Any]] = None) -> tspy.Object:
     """An object drawing `buffer` with the program of `kind` of the current
     share group (built from `sources`, vertex, geometry and fragment, the first
-    time), in `style`, with its own values of `uniforms`."""
+    time; no geometry stage for None), in `style`, with its own values of `uniforms`."""
     known = _PROGRAMS.setdefault(kind, [])
     obj = None
     for program in known:

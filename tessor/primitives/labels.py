@@ -1,7 +1,6 @@
 """Text labels: `text("label", position, size, color, anchor=..., space=...)`.
 
-A label is one object whose vertices are its glyphs, one point each, all at
-the label's position; the geometry stage opens each into a quad: `size` pixels
+A label is one object whose glyphs are quads, four vertices each: `size` pixels
 per em facing the viewer (`space="screen"`, the same at any distance, its
 position put on a whole pixel so that small text stays sharp) or `size` world
 units per em in the x-y plane of the object's own space (`space="world"`,
@@ -24,70 +23,37 @@ KIND = "text"
 SPACES = ("screen", "world")
 ANCHORS = tuple(f"{v}-{h}" for v in ("top", "middle", "bottom") for h in ("left", "center", "right"))
 
-# The vertex stage places the label and gives the clip-space steps of one unit
-# along the text and up; the geometry stage only emits each glyph's corners.
+# Each glyph is a quad of four vertices of its own. For a screen label the
+# vertex stage places the label's position on screen and moves each corner by
+# its offset in pixels; a world label's corners are its vertices' positions.
+# (A geometry stage would cost llvmpipe more per glyph than the whole quad.)
 VERTEX_SOURCE = _common.CLIP_HELPERS + """
 layout ( location = POSITION_LOCATION ) in vec3 pos;
-layout ( location = EXTRA_LOCATION ) in vec4 quad;
-layout ( location = EXTRA2_LOCATION ) in vec4 texels;
-uniform vec4 text_color;
-out vec4 vertex_quad;
-out vec4 vertex_texels;
-out vec4 vertex_color;
-out vec4 along;
-out vec4 up;
-void main()
-{
-   vertex_quad = quad;
-   vertex_texels = texels;
-   vertex_color = text_color;
-   vec4 c = mvp * vec4(pos, 1.0);
-#ifdef SCREEN
-   // The label's position on a whole pixel: glyphs land on the texel grid.
-   vec2 window = to_window(c);
-   c = pixel_offset(c, floor(window + 0.5) - window);
-   along = vec4(2.0 / viewport_size.x * c.w, 0.0, 0.0, 0.0);
-   up = vec4(0.0, 2.0 / viewport_size.y * c.w, 0.0, 0.0);
-   // Behind the eye: no glyphs (the geometry stage drops them).
-   if (c.w <= 0.0) vertex_quad = vec4(0.0);
-#else
-   along = mvp * vec4(1.0, 0.0, 0.0, 0.0);
-   up = mvp * vec4(0.0, 1.0, 0.0, 0.0);
-#endif
-   gl_Position = c;
-}"""
-
-GEOMETRY_SOURCE = """
+layout ( location = EXTRA_LOCATION ) in vec4 corner;
 uniform sampler2D atlas;
-layout ( points ) in;
-layout ( triangle_strip, max_vertices = 4 ) out;
-in vec4 vertex_quad[];
-in vec4 vertex_texels[];
-in vec4 along[];
-in vec4 up[];
-in vec4 vertex_color[];
+uniform vec4 text_color;
 out vec2 uv;
 flat out vec4 fragment_color;
 void main()
 {
-   vec4 q = vertex_quad[0];
-   // Texels count rows down from the top of the atlas, which lies at v = 1.
+   fragment_color = text_color;
+   // corner.zw: texels from the atlas's top left; the top lies at v = 1.
    vec2 size = vec2(textureSize(atlas, 0));
-   vec4 t = vec4(vertex_texels[0].x / size.x, 1.0 - vertex_texels[0].y / size.y,
-                 vertex_texels[0].z / size.x, 1.0 - vertex_texels[0].w / size.y);
-   if (q.x == q.z) return;
-   vec4 c = gl_in[0].gl_Position;
-   fragment_color = vertex_color[0];
-   uv = t.xw; gl_Position = c + q.x * along[0] + q.y * up[0]; EmitVertex();
-   uv = t.zw; gl_Position = c + q.z * along[0] + q.y * up[0]; EmitVertex();
-   uv = t.xy; gl_Position = c + q.x * along[0] + q.w * up[0]; EmitVertex();
-   uv = t.zy; gl_Position = c + q.z * along[0] + q.w * up[0]; EmitVertex();
-   EndPrimitive();
+   uv = vec2(corner.z / size.x, 1.0 - corner.w / size.y);
+   vec4 c = mvp * vec4(pos, 1.0);
+#ifdef SCREEN
+   // The label's position on a whole pixel: glyphs land on the texel grid.
+   vec2 window = to_window(c);
+   c = pixel_offset(c, floor(window + 0.5) - window + corner.xy);
+   // Behind the eye: outside the clip volume, so dropped.
+   if (c.w <= 0.0) c = vec4(2.0, 2.0, 2.0, 1.0);
+#endif
+   gl_Position = c;
 }"""
 
+# The colour comes through the vertex stage: llvmpipe copies its fragment
+# constants whenever a value the fragment stage reads changes between draws.
 FRAGMENT_SOURCE = """
-// The colour comes through the vertex stage: llvmpipe copies its fragment
-// constants whenever a value the fragment stage reads changes between draws.
 uniform sampler2D atlas;
 flat in vec4 fragment_color;
 in vec2 uv;
@@ -99,12 +65,19 @@ void main()
 }"""
 
 
-def _sources(space: str) -> Tuple[str, str, str]:
+def _sources(space: str) -> Tuple[str, Optional[str], str]:
     header = _common.HEADER + ("#define SCREEN\n" if space == "screen" else "")
-    return (header + VERTEX_SOURCE, header + GEOMETRY_SOURCE, header + FRAGMENT_SOURCE)
+    return (header + VERTEX_SOURCE, None, header + FRAGMENT_SOURCE)
 
 
 SOURCES = {space: _sources(space) for space in SPACES}
+
+# Corners of a glyph's quad as (x, y) picks from its rectangle (x0, y0, x1, y1)
+# and texels (tx0, ty0, tx1, ty1), rows counting down: bottom left, bottom
+# right, top right, top left; two triangles each.
+_CORNER_X, _CORNER_Y = np.array([0, 2, 2, 0]), np.array([1, 1, 3, 3])
+_TEXEL_X, _TEXEL_Y = np.array([0, 2, 2, 0]), np.array([3, 3, 1, 1])
+_TRIANGLES = np.array([0, 1, 2, 0, 2, 3], dtype=np.uint32)
 
 # Each share group's texture of the atlas, with the atlas revision it holds; a
 # few groups' worth, newest first.
@@ -173,11 +146,23 @@ def text(text: str, position: Any, size: float = 16, color: Any = (1, 1, 1), *, 
     rects[:, 1::2] += shift_y
     rects *= em / glyphs.BASE
 
-    buffer = tspy.Buffer(np.tile(np.asarray(at, dtype=np.float32), (count, 1)))
+    corners = np.empty((count, 4, 4), dtype=np.float32)
+    corners[:, :, 0] = rects[:, _CORNER_X]
+    corners[:, :, 1] = rects[:, _CORNER_Y]
+    corners[:, :, 2] = texels[:, _TEXEL_X]
+    corners[:, :, 3] = texels[:, _TEXEL_Y]
+    rows = corners.reshape(-1, 4)
+    positions = np.tile(np.asarray(at, dtype=np.float32), (4 * count, 1))
+    if space == "world":
+        # In the object's x-y plane: the corners are where they are drawn, so a
+        # pick finds the glyphs themselves.
+        positions[:, :2] += rows[:, :2]
+    buffer = tspy.Buffer(positions)
     if count:
-        buffer.set_attribute(_common.EXTRA_LOCATION, rects)
-        buffer.set_attribute(_common.EXTRA2_LOCATION, texels)
-    obj = _common.make_object(buffer, f"{KIND}-{space}", SOURCES[space], tspy.Object.DrawingStyle.DS_points,
+        buffer.set_attribute(_common.EXTRA_LOCATION, rows)
+    indices = (np.arange(count, dtype=np.uint32)[:, None] * 4 + _TRIANGLES).reshape(-1)
+    buffer.add_index_buffer(indices)
+    obj = _common.make_object(buffer, f"{KIND}-{space}", SOURCES[space], tspy.Object.DrawingStyle.DS_triangles,
                               {"text_color": _common.vec4_value(rgba)})
     _give_atlas(obj)
     return obj

@@ -159,11 +159,12 @@ def test_spheres_write_the_depth_of_their_surface(draw):
     assert pixels[int(rim[1]), int(rim[0]), 2] == 255
 
 
-def test_lines_and_points_are_picked(view, draw):
+def test_lines_points_and_world_labels_are_picked(view, draw):
     line = tessor.lines([(1.0, 0.0, 3.0), (-1.0, 0.0, 3.0)], width=3)
     point = tessor.points([(0.0, 0.6, 3.0)], size=9)
-    _, matrix = draw(line, point)
-    for obj, where in ((line, (0.3, 0.0, 3.0)), (point, (0.0, 0.6, 3.0))):
+    label = tessor.text("H", (0.0, -0.6, 3.0), size=0.3, space="world", anchor="middle-center")
+    _, matrix = draw(line, point, label)
+    for obj, where in ((line, (0.3, 0.0, 3.0)), (point, (0.0, 0.6, 3.0)), (label, (0.0, -0.6, 3.0))):
         # A 1-pixel pick of the centre line or point: one of the pixels round it.
         x, y = window(matrix, where)
         hits = [view.engine.pick(int(x) + dx, SIZE - 1 - int(y) + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
