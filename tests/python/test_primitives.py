@@ -171,6 +171,25 @@ def test_lines_points_and_world_labels_are_picked(view, draw):
         assert any(hit is not None and hit[0] is obj for hit in hits)
 
 
+@pytest.mark.parametrize("make", [
+    lambda: tessor.lines([(0.1, 0.0, 0.0), (-0.1, 0.0, 0.0)], width=6, color=RED),
+    lambda: tessor.points([(0.0, 0.0, 0.0)], size=8, color=RED),
+    lambda: tessor.text("X", (0.0, 0.0, 0.0), size=12, color=RED, anchor="middle-center"),
+], ids=["lines", "points", "text"])
+def test_a_model_matrix_moves_them_and_hiding_hides_them(draw, make):
+    obj = make()
+    model = np.eye(4, dtype=np.float32)
+    model[:3, 3] = (0.8, 0.5, 4.0)
+    obj.set_model_matrix(model)
+    pixels, matrix = draw(obj)
+    x, y = window(matrix, (0.8, 0.5, 4.0))
+    assert lit(pixels, 0)[int(y) - 2:int(y) + 3, int(x) - 2:int(x) + 3].any()
+    assert not lit(pixels, 0)[SIZE // 2 - 8:SIZE // 2 + 8, SIZE // 2 - 8:SIZE // 2 + 8].any()
+    obj.set_visible(False)
+    hidden, _ = draw(obj)
+    assert not lit(hidden, 0).any()
+
+
 def label_box(pixels, channel):
     drawn = lit(pixels, channel)
     rows, columns = np.flatnonzero(drawn.any(axis=1)), np.flatnonzero(drawn.any(axis=0))
