@@ -27,28 +27,23 @@ namespace {
 const std::string mvp_name = "mvp";
 const glm::mat4 identity_matrix(1.0f);
 // The object's textures on units 0..n-1, each unit given to its sampler, with
-// the program in use. Cheap enough to do on every draw; nothing for an object
-// without textures.
-void bind_textures(const object_t& object) {
+// the program in use. A texture already on its unit stays (gl_state_t); the
+// sampler's unit is set on every draw (GL ignores a value it already has).
+// Nothing for an object without textures.
+void bind_textures(const object_t& object, gl_state_t& gl) {
     const auto& slots = object.textures();
     if (slots.empty()) return;
     for (std::size_t unit = 0; unit < slots.size(); ++unit) {
         const texture_t& texture = *slots[unit].texture;
         require_own_context_in_draw(texture.gl_group().get(), "Texture");
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D, texture.id());
+        gl.bind_texture(static_cast<unsigned int>(unit), texture.id());
         glUniform1i(slots[unit].sampler_location, static_cast<GLint>(unit));
     }
-    glActiveTexture(GL_TEXTURE0);
 }
 
-// A draw leaves no texture bound on the first `count` units, as it leaves no buffer bound.
-void unbind_textures(std::size_t count) {
-    if (count == 0) return;
-    for (std::size_t unit = count; unit-- > 0;) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
+// No texture on the first `count` units (after a callback, which may have bound anything).
+void unbind_textures(gl_state_t& gl, std::size_t count) {
+    for (std::size_t unit = count; unit-- > 0;) gl.bind_texture(static_cast<unsigned int>(unit), 0);
 }
 }  // namespace
 
@@ -162,14 +157,14 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         // The callback may change anything, even the list this record lives in:
         // nothing of the record is read after it. The caller keeps the object.
         object.bind(gl);
-        bind_textures(object);
+        bind_textures(object, gl);
         // The callback may give the object fewer textures: unbind as many as were bound.
         const std::size_t bound_before = object.textures().size();
         if (own_values) object.upload_uniform_values();
         object.call_uniforms_callback();
         if (!object.visible()) {
             gl.forget();
-            unbind_textures(std::max(bound_before, object.textures().size()));
+            unbind_textures(gl, std::max(bound_before, object.textures().size()));
             return true;
         }
         // The callback may have called GL itself, even on this vertex array (an index
@@ -178,16 +173,16 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         gl.forget();
         object.buffer->record_layout(gl);
         object.bind(gl);
-        bind_textures(object);
+        bind_textures(object, gl);
         gl.cull(object.culling());
         gl.blend(object.blending());
         object.draw_primitives();
-        unbind_textures(std::max(bound_before, object.textures().size()));
+        unbind_textures(gl, std::max(bound_before, object.textures().size()));
         return true;
     }
     gl.bind_vertex_array(vertex_array);
     gl.use_program(program);
-    bind_textures(object);
+    bind_textures(object, gl);
     if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_camera_values(object, drawing_scene);
     if (own_values) object.upload_uniform_values();
     gl.cull(culling);
@@ -196,7 +191,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         object.draw_primitives();
     else
         object_t::draw_call(mode, indexed, count);
-    unbind_textures(object.textures().size());
+    // The textures stay bound for the next object; the draw's end unbinds them (gl_state_t::unbind_all).
     return false;
 }
 

@@ -108,8 +108,22 @@ void gl_state_t::restore_host() {
     }
 }
 
+void gl_state_t::set_texture(unsigned int unit, unsigned int texture_id) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture_id);
+    glActiveTexture(GL_TEXTURE0);
+    textures[unit] = texture_id;
+    if (unit >= texture_units_used) texture_units_used = unit + 1;
+}
+
 void gl_state_t::unbind_all() {
     restore_host();
+    for (unsigned int unit = texture_units_used; unit-- > 0;) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        textures[unit] = 0;
+    }
+    texture_units_used = 0;
     if (!bound_anything) return;
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -55,8 +55,10 @@ public:
     // The bindings become unknown; the switches' host settings stay known.
     void forget() noexcept {
         const switches_t kept = switches;
+        const unsigned int units = texture_units_used;
         *this = gl_state_t();
         switches = kept;
+        texture_units_used = units;
         if (switches.culling_touched) switches.culling = unknown_switch;
         if (switches.blending_touched) switches.blending = unknown_switch;
     }
@@ -73,6 +75,13 @@ public:
     void fill_polygons() {
         if (!polygons_filled) set_polygons_filled();
     }
+    // A 2D texture on a unit below max_texture_units. Objects drawn one after
+    // another with the same texture (labels sharing a glyph atlas) bind it once:
+    // llvmpipe revalidates its sampler state on every change of binding.
+    void bind_texture(unsigned int unit, unsigned int texture_id) {
+        if (texture_id != textures[unit]) set_texture(unit, texture_id);
+    }
+    static constexpr unsigned int max_texture_units = 16;
     void cull(culling_t culling) {
         const auto wanted = static_cast<std::uint8_t>(culling);
         if (wanted != switches.culling) set_culling(wanted);
@@ -84,7 +93,7 @@ public:
     // The host's settings of every switch this draw changed.
     void restore_host();
     // Program 0, vertex array 0, array buffer 0: if this draw bound anything;
-    // then the host's switches.
+    // no texture on the units a draw used, unit 0 active; then the host's switches.
     void unbind_all();
 
 private:
@@ -96,6 +105,7 @@ private:
     void set_polygons_filled();
     void set_culling(std::uint8_t culling);
     void set_blending(std::uint8_t blending);
+    void set_texture(unsigned int unit, unsigned int texture_id);
 
     static constexpr std::uint8_t unknown_switch = 0xFF;
     // The per-object switches and the host's settings they replaced.
@@ -119,6 +129,10 @@ private:
     unsigned int array_buffer = unknown;
     bool polygons_filled = false;
     bool bound_anything = false;
+    unsigned int textures[max_texture_units] = {unknown, unknown, unknown, unknown, unknown, unknown, unknown, unknown,
+                                                unknown, unknown, unknown, unknown, unknown, unknown, unknown, unknown};
+    // Units below this had a texture bound during this draw (kept when the bindings are forgotten).
+    unsigned int texture_units_used = 0;
 };
 
 // The start of every draw entered from outside the engine (tessor_t::redraw and

@@ -64,14 +64,26 @@ void texture_t::check(int width, int height, int channels, item_t item, const op
 }
 
 texture_t::texture_t(const void* pixels, int width, int height, int channels, item_t item, const options_t& options)
-    : texels_across(width), texels_down(height), channel_count(channels) {
+    : channel_count(channels), item_(item), options_(options) {
     check(width, height, channels, item, options);
     require_current_context();
     owner = current_gl_group();
+    glGenTextures(1, &name);
+    upload(pixels, width, height);
+}
 
+void texture_t::replace(const void* pixels, int width, int height) {
+    check(width, height, channel_count, item_, options_);
+    require_own_context(owner.get(), "Texture");
+    require_gl();
+    upload(pixels, width, height);
+}
+
+void texture_t::upload(const void* pixels, int width, int height) {
     // GL takes the first row given as v = 0, the bottom: give the rows last first.
-    const std::size_t item_size = item == item_t::u8 ? 1 : 4;
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) * item_size;
+    const std::size_t item_size = item_ == item_t::u8 ? 1 : 4;
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(channel_count) * item_size;
     std::vector<unsigned char> flipped(row_bytes * static_cast<std::size_t>(height));
     const auto* source = static_cast<const unsigned char*>(pixels);
     for (int row = 0; row < height; ++row)
@@ -82,24 +94,25 @@ texture_t::texture_t(const void* pixels, int width, int height, int channels, it
     GLint previous_texture = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previous_alignment);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
-    glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal_format(channels, item, options.srgb), width, height, 0,
-                 data_format(channels), item == item_t::u8 ? GL_UNSIGNED_BYTE : GL_FLOAT, flipped.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format(channel_count, item_, options_.srgb), width, height, 0,
+                 data_format(channel_count), item_ == item_t::u8 ? GL_UNSIGNED_BYTE : GL_FLOAT, flipped.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, previous_alignment);
-    if (channels <= 2) {
+    if (channel_count <= 2) {
         // Grey, and grey with alpha, sample as colours.
-        const GLint grey[] = {GL_RED, GL_RED, GL_RED, channels == 1 ? GL_ONE : GL_GREEN};
+        const GLint grey[] = {GL_RED, GL_RED, GL_RED, channel_count == 1 ? GL_ONE : GL_GREEN};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey);
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_wrap(options.wrap));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_wrap(options.wrap));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter(options));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_wrap(options_.wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_wrap(options_.wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter(options_));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                    options.filter == filter_t::linear ? GL_LINEAR : GL_NEAREST);
-    if (options.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+                    options_.filter == filter_t::linear ? GL_LINEAR : GL_NEAREST);
+    if (options_.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
+    texels_across = width;
+    texels_down = height;
 }
 
 texture_t::~texture_t() { release_gl_name(owner, gl_name_kind_t::texture, name); }

@@ -37,6 +37,13 @@ public:
 
     static void check(int width, int height, int channels, item_t item, const options_t& options);
 
+    // Gives the same texture a new image of `width` × `height` texels, with
+    // the channels, item type and options it was made with (rows as the
+    // constructor takes them): every holder sees the new image. Refuses as
+    // the constructor does, and from another share group with the "created
+    // in another OpenGL context" error; nothing changes then.
+    void replace(const void* pixels, int width, int height);
+
     // Binds it to texture unit `unit` (GL_TEXTURE0 + unit), leaving that unit active.
     // Refused with the "created in another OpenGL context" error from another share group.
     void bind(unsigned int unit) const;
@@ -45,13 +52,18 @@ public:
     int width() const { return texels_across; }
     int height() const { return texels_down; }
     int channels() const { return channel_count; }
+    item_t item() const { return item_; }
     const gl_group_ref& gl_group() const { return owner; }
 
 private:
+    void upload(const void* pixels, int width, int height);
+
     unsigned int name = 0;
     int texels_across = 0;
     int texels_down = 0;
     int channel_count = 0;
+    item_t item_;
+    options_t options_;
     gl_group_ref owner;
 };
 

@@ -5,11 +5,11 @@ The built-in shapes are drawn with a shaded program of the demo's own: the
 factories take it in place of the default program, and the scene's default
 callback gives it "mvp". The shapes carry positions and colours but no
 normals, so the fragment shader takes each surface's normal from the
-screen-space derivatives of its position. The point cloud goes through a
-geometry shader that turns each point into a small lit disc, drawn as an
-octagon so that multisampling smooths its edge too, and each line into a band
-a few pixels wide. One triangle has a program of its own whose uniforms a
-Python callback sets.
+screen-space derivatives of its position. The point cloud is a row of discs
+(tessor.points), the two lines on the floor are three pixels wide
+(tessor.lines), and the sphere, the knot and the box carry labels
+(tessor.text). One triangle has a program of its own whose uniforms a Python
+callback sets.
 
 Between the sphere and the box floats a mesh the project makes itself (the
 torus knot of tessor.demo_mesh, with its striped texture), lit by
@@ -90,95 +90,10 @@ void main()
    color = vec4(base_color * light, 1.0);
 }}"""
 
-# Each point becomes an octagon of POINT_RADIUS (a fraction of half the
-# picture's height) around it. The picture's aspect ratio comes from the
-# matrix itself: the lengths of its first two rows are the projection's x and
-# y scales.
-POINT_RADIUS = 0.018
-
-# The points and the lines leave the camera to their geometry shaders.
-WORLD_VERTEX_SOURCE = """#version 420
-layout ( location = 0 ) in vec3 pos;
-layout ( location = 3 ) in vec3 col;
-out vec3 vertex_color;
-void main()
-{
-   vertex_color = col;
-   gl_Position = vec4(pos, 1.0);
-}"""
-
-POINTS_GEOMETRY_SOURCE = f"""#version 420
-layout ( points ) in;
-layout ( triangle_strip, max_vertices = 8 ) out;
-uniform mat4 mvp;
-in vec3 vertex_color[];
-out vec3 sprite_color;
-out vec2 offset;
-void main()
-{{
-   vec4 centre = mvp * gl_in[0].gl_Position;
-   float x_scale = length(vec3(mvp[0][0], mvp[1][0], mvp[2][0]));
-   float y_scale = length(vec3(mvp[0][1], mvp[1][1], mvp[2][1]));
-   vec2 radius = {POINT_RADIUS!r} * vec2(x_scale / y_scale, 1.0) * centre.w;
-   // The octagon's corners in the order of a triangle strip: 0 1 7 2 6 3 5 4.
-   const int order[8] = int[8](0, 1, 7, 2, 6, 3, 5, 4);
-   for (int i = 0; i < 8; ++i) {{
-      float angle = 0.39269908 + 0.78539816 * float(order[i]);
-      offset = vec2(cos(angle), sin(angle));
-      sprite_color = vertex_color[0];
-      gl_Position = centre + vec4(offset * radius, 0.0, 0.0);
-      EmitVertex();
-   }}
-   EndPrimitive();
-}}"""
-
-POINTS_FRAGMENT_SOURCE = """#version 420
-in vec3 sprite_color;
-in vec2 offset;
-layout ( location = 0 ) out vec4 color;
-void main()
-{
-   // Lit as a small ball: its full colour over the middle, darker to the rim.
-   float rim = clamp(dot(offset, offset), 0.0, 1.0);
-   color = vec4(sprite_color * (1.0 - 0.5 * rim * rim), 1.0);
-}"""
-
-# Lines a few pixels wide: the geometry shader turns each segment into a
-# rectangle of LINE_WIDTH pixels across, which needs the picture's size in
-# pixels; the line objects' callback gives it with "mvp". Both ends of every
-# line of the demo lie in front of the camera.
+# The points are discs of POINT_SIZE pixels and the lines LINE_WIDTH pixels
+# wide (tessor.points and tessor.lines).
+POINT_SIZE = 9.0
 LINE_WIDTH = 3.0
-
-LINES_GEOMETRY_SOURCE = f"""#version 420
-layout ( lines ) in;
-layout ( triangle_strip, max_vertices = 4 ) out;
-uniform mat4 mvp;
-uniform vec3 picture_size;
-in vec3 vertex_color[];
-out vec3 fragment_color;
-void main()
-{{
-   vec4 a = mvp * gl_in[0].gl_Position;
-   vec4 b = mvp * gl_in[1].gl_Position;
-   vec2 half_size = 0.5 * picture_size.xy;
-   vec2 along = normalize(b.xy / b.w * half_size - a.xy / a.w * half_size);
-   vec2 across = vec2(-along.y, along.x) * (0.5 * {LINE_WIDTH!r}) / half_size;
-   fragment_color = vertex_color[0];
-   gl_Position = a + vec4(across * a.w, 0.0, 0.0); EmitVertex();
-   gl_Position = a - vec4(across * a.w, 0.0, 0.0); EmitVertex();
-   fragment_color = vertex_color[1];
-   gl_Position = b + vec4(across * b.w, 0.0, 0.0); EmitVertex();
-   gl_Position = b - vec4(across * b.w, 0.0, 0.0); EmitVertex();
-   EndPrimitive();
-}}"""
-
-LINES_FRAGMENT_SOURCE = """#version 420
-in vec3 fragment_color;
-layout ( location = 0 ) out vec4 color;
-void main()
-{
-   color = vec4(fragment_color, 1.0);
-}"""
 
 # A program of the user's own: the scene's camera for "mvp" plus a tint.
 TINTED_VERTEX_SOURCE = """#version 420
@@ -231,6 +146,12 @@ LINE_HEIGHT = 0.05
 POINTS_COLOR = (0.4, 1.0, 0.5)
 POINTS = [(0.3 * i - 2.25, 1.6, 2.5) for i in range(16)]
 FLAG = [(-0.5, 0.9, 2.6), (0.5, 0.9, 2.6), (0.0, 1.7, 2.6)]
+# Labels above the sphere, the knot and the box, in pixels on screen.
+LABEL_SIZE = 14.0
+LABEL_COLOR = (0.95, 0.95, 0.95)
+LABELS = [("sphere", (SPHERE_CENTER[0], SPHERE_CENTER[1] + SPHERE_RADIUS + 0.1, SPHERE_CENTER[2])),
+          ("knot", (0.0, 0.45, 1.2)),
+          ("box", (BOX_CENTER[0], BOX_CENTER[1] + BOX_HALF + 0.25, BOX_CENTER[2]))]
 # The knot: coarser than the benchmark's (it is small in the picture), scaled
 # from its 2.6 units across to under one, between the sphere and the box.
 KNOT_RINGS, KNOT_SIDES = 240, 24
@@ -311,30 +232,28 @@ class DemoScene:
         Shader, ShaderType = tspy.Shader, tspy.Shader.ShaderType
         self.shaded = tspy.ShaderProg(vertex_shader=Shader(SHADED_VERTEX_SOURCE, ShaderType.VERTEX),
                                       fragment_shader=Shader(SHADED_FRAGMENT_SOURCE, ShaderType.FRAGMENT))
-        self.points_program = tspy.ShaderProg(
-            vertex_shader=Shader(WORLD_VERTEX_SOURCE, ShaderType.VERTEX),
-            fragment_shader=Shader(POINTS_FRAGMENT_SOURCE, ShaderType.FRAGMENT),
-            geometry_shader=Shader(POINTS_GEOMETRY_SOURCE, ShaderType.GEOMETRY))
-        self.lines_program = tspy.ShaderProg(
-            vertex_shader=Shader(WORLD_VERTEX_SOURCE, ShaderType.VERTEX),
-            fragment_shader=Shader(LINES_FRAGMENT_SOURCE, ShaderType.FRAGMENT),
-            geometry_shader=Shader(LINES_GEOMETRY_SOURCE, ShaderType.GEOMETRY))
+        import tessor
+
+        line_y = FLOOR_Y + LINE_HEIGHT
         B = tspy.BuiltinObjects
         self.objects: List[tspy.Object] = [
             B.quad([V(-3, FLOOR_Y, -1), V(3, FLOOR_Y, -1), V(3, FLOOR_Y, 3.5), V(-3, FLOOR_Y, 3.5)], V(*FLOOR_COLOR),
                    self.shaded),
             B.sphere(V(*SPHERE_CENTER), SPHERE_RADIUS, V(*SPHERE_COLOR), SPHERE_DETAIL, self.shaded),
             B.box(V(*BOX_CENTER), V(0, BOX_HALF, 0), V(BOX_HALF, 0, 0), V(0, 0, BOX_HALF), V(*BOX_COLOR), self.shaded),
-            B.line(V(-3, FLOOR_Y + LINE_HEIGHT, 1), V(3, FLOOR_Y + LINE_HEIGHT, 1), V(*LINE_COLOR),
-                   self.lines_program),
-            B.line(V(0, FLOOR_Y + LINE_HEIGHT, -1), V(0, FLOOR_Y + LINE_HEIGHT, 3.5), V(*LINE_COLOR),
-                   self.lines_program),
-            B.point_cloud([V(*p) for p in POINTS], V(*POINTS_COLOR), self.points_program),
+            tessor.lines([(-3, line_y, 1), (3, line_y, 1)], LINE_WIDTH, LINE_COLOR),
+            tessor.lines([(0, line_y, -1), (0, line_y, 3.5)], LINE_WIDTH, LINE_COLOR),
+            tessor.points(POINTS, POINT_SIZE, POINTS_COLOR),
         ]
         for obj in self.objects:
             self.scene.add_object(obj)
-        for line in self.objects[3:5]:
-            line.set_uniforms_callback(self._set_line_uniforms)
+        try:
+            self.labels = [tessor.text(name, position, LABEL_SIZE, LABEL_COLOR, anchor="bottom-center")
+                           for name, position in LABELS]
+        except ImportError:  # no freetype-py: the demo goes on without its labels
+            self.labels = []
+        for label in self.labels:
+            self.scene.add_object(label)
 
         tinted = tspy.ShaderProg(
             vertex_shader=tspy.Shader(TINTED_VERTEX_SOURCE, tspy.Shader.ShaderType.VERTEX),
@@ -365,11 +284,6 @@ class DemoScene:
     def _set_flag_uniforms(self, program: tspy.ShaderProg) -> None:
         _uniform(program, "mvp").set(self.camera.model_view_projection_matrix())
         _uniform(program, "tint").set(self.tint)
-
-    def _set_line_uniforms(self, program: tspy.ShaderProg) -> None:
-        camera = self.scene.get_camera()
-        _uniform(program, "mvp").set(camera.model_view_projection_matrix())
-        _uniform(program, "picture_size").set(V(camera.width(), camera.height(), 0))
 
     def resize(self, width: int, height: int) -> None:
         self.engine.resize(width, height)

@@ -56,6 +56,49 @@ std::shared_ptr<texture_t> upload(const py::array& image, texture_t::item_t item
     return std::make_shared<texture_t>(items.data(), width, height, channels, item, options);
 }
 
+// The image of a call, checked as Texture() checks it: a numpy array of shape (H, W) or (H, W, C).
+py::array image_of(const py::object& source, const char* function) {
+    if (!py::isinstance<py::array>(source))
+        throw py::type_error(std::string(function) + " needs a numpy array of uint8 or float32, not " +
+                             std::string(py::str(py::type::of(source).attr("__name__"))));
+    const auto image = py::reinterpret_borrow<py::array>(source);
+    if (image.ndim() != 2 && image.ndim() != 3)
+        throw py::value_error(std::string(function) +
+                              ": the image must have shape (H, W) or (H, W, C) with C = 1..4, got " +
+                              shape_text(image));
+    return image;
+}
+
+texture_t::item_t item_of(const py::array& image, const char* function) {
+    const py::dtype dtype = image.dtype();
+    if (dtype.kind() == 'u' && dtype.itemsize() == 1) return texture_t::item_t::u8;
+    if (dtype.kind() == 'f' && dtype.itemsize() == 4) return texture_t::item_t::f32;
+    throw py::type_error(std::string(function) + ": the image must be uint8 or float32, got " +
+                         std::string(py::str(dtype)));
+}
+
+template <typename Item>
+void replace_with(texture_t& texture, const py::array& image) {
+    const auto items = py::array_t<Item, py::array::c_style>::ensure(image);
+    if (!items) throw py::error_already_set();
+    texture.replace(items.data(), dimension(image.shape(1)), dimension(image.shape(0)));
+}
+
+void replace_image(texture_t& texture, const py::object& source) {
+    const py::array image = image_of(source, "Texture.replace()");
+    const texture_t::item_t item = item_of(image, "Texture.replace()");
+    const int channels = image.ndim() == 3 ? dimension(image.shape(2)) : 1;
+    if (channels != texture.channels() || item != texture.item())
+        throw py::value_error("Texture.replace(): the image must have the texture's " +
+                              std::to_string(texture.channels()) + " channel(s) of " +
+                              (texture.item() == texture_t::item_t::u8 ? "uint8" : "float32") + ", got shape " +
+                              shape_text(image) + " of " + std::string(py::str(image.dtype())));
+    if (item == texture_t::item_t::u8)
+        replace_with<std::uint8_t>(texture, image);
+    else
+        replace_with<float>(texture, image);
+}
+
 std::shared_ptr<texture_t> make_texture(const py::object& source, const std::string& filter, const std::string& wrap,
                                         bool mipmaps, bool srgb) {
     if (!py::isinstance<py::array>(source))
@@ -91,6 +134,10 @@ PYBIND11_MODULE(_native, m) {
              py::arg("wrap") = "repeat", py::arg("mipmaps").noconvert() = true, py::arg("srgb").noconvert() = false)
         .def_property_readonly("width", &texture_t::width, "Texels across")
         .def_property_readonly("height", &texture_t::height, "Texels down")
-        .def_property_readonly("channels", &texture_t::channels, "Channels per texel, 1..4");
+        .def_property_readonly("channels", &texture_t::channels, "Channels per texel, 1..4")
+        .def("replace", &replace_image,
+             "Give the texture a new image, of any size, with its channels and item type; every object that "
+             "has the texture draws the new one",
+             py::arg("image"));
     m.attr("__all__") = py::make_tuple("Texture");
 }

@@ -17,7 +17,9 @@ from typing import List, NamedTuple, Optional
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DOCUMENTS = ("README.md", os.path.join("docs", "guide.md"), os.path.join("docs", "drawing_state.md"),
-             os.path.join("docs", "interactive.md"))
+# The README and every topic page under docs/.
+DOCUMENTS = ("README.md",) + tuple(sorted(os.path.join("docs", name) for name in os.listdir(os.path.join(ROOT, "docs"))
+                                         if name.endswith(".md")))
 
 _BLOCK = re.compile(r"(?:^<!--\s*snippet:\s*(?P<label>[\w.-]+)\s*-->\n)?^```python\n(?P<code>.*?)^```", re.S | re.M)
 

@@ -23,6 +23,9 @@ from helpers import program_report, run_program
     pytest.param("imageio_ffmpeg", "record",
                  "recording a video needs imageio-ffmpeg, an optional dependency of tessor: pip install "
                  "imageio-ffmpeg (or pip install 'tspy[video]')", id="record-without-imageio-ffmpeg"),
+    pytest.param("freetype", "label",
+                 "tessor.text needs freetype-py, an optional dependency of tessor: pip install freetype-py "
+                 "(or pip install 'tspy[text]')", id="text-without-freetype-py"),
     pytest.param("trimesh", "load-mesh",
                  "tessor.load_mesh needs trimesh, an optional dependency of tessor: pip install trimesh "
                  "(or pip install 'tspy[mesh]')", id="load-mesh-without-trimesh"),
@@ -36,3 +39,9 @@ def test_batch_renders_without_tqdm_when_no_bar_was_asked_for():
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines()[-1] == "(12, 16, 4)"
     assert result.stderr == ""
+
+
+def test_the_demo_draws_without_its_labels_when_freetype_py_is_missing():
+    result = run_program("missing_extras", "freetype", "demo-without-labels", timeout=180)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines()[-1] == "0 (12, 16, 4)"

@@ -139,6 +139,25 @@ def test_a_draw_leaves_no_texture_bound(gl, texture_program):
         assert (through, bound) == (through, [0, 0])
 
 
+def test_objects_one_after_another_each_draw_their_own_texture(gl, texture_program):
+    # Four strips drawn in one scene with textures A, A, B, A: a texture left
+    # bound for the next object must never stand in for another.
+    colours = {"A": (255, 0, 255), "B": (0, 255, 255)}
+    textures = {name: Texture(np.array([[colour]], dtype=np.uint8), filter="nearest") for name, colour in colours.items()}
+    strips = []
+    for i, name in enumerate("AABA"):
+        quad = textured_quad(texture_program, image=textures[name])
+        left, right = -1.0 + 0.5 * i, -0.5 + 0.5 * i
+        quad.buffer().update(0, np.array([(left, -1, 0), (right, -1, 0), (right, 1, 0), (left, 1, 0)], np.float32))
+        strips.append(quad)
+    graph = engine_frame_scene(*strips)
+    graph[0].redraw()
+    row = read_pixels(gl)[32]
+    size = row.shape[0]
+    assert [tuple(int(v) for v in row[size * (2 * i + 1) // 8, :3]) for i in range(4)] == \
+        [colours[name] for name in "AABA"]
+
+
 TEXTURE_REFUSALS = [
     ([[1, 2], [3, 4]], {}, TypeError, "Texture() needs a numpy array of uint8 or float32, not list"),
     (np.zeros((2, 2), np.int32), {}, TypeError, "Texture(): the image must be uint8 or float32, got int32"),

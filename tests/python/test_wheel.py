@@ -86,6 +86,8 @@ def test_wheel_installs_into_a_fresh_venv_and_renders_from_outside_the_repositor
     assert any(field.startswith("Requires-Dist: Pillow") and "extra == \"image\"" in field for field in fields)
     assert any(name.endswith(".dist-info/licenses/LICENSE") or name.endswith(".dist-info/LICENSE") for name in names)
     assert {"tessor/__init__.py", "tessor/__main__.py", "tessor/py.typed", "tessor/demo_scene.py"} <= set(names)
+    # The labels' font travels with its licence.
+    assert {"tessor/fonts/DejaVuSans.ttf", "tessor/fonts/DejaVuSans-LICENSE.txt"} <= set(names)
 
     venv = tmp_path / "venv"
     run([sys.executable, "-m", "venv", venv], timeout=300)

@@ -46,7 +46,23 @@ def load_mesh():
     tessor.load_mesh("any.obj")  # refused before any file or context is touched
 
 
-NEEDING = {"import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
+def label():
+    from tessor import Offscreen, text
+
+    with Offscreen(8, 8):
+        text("label", (0, 0, 0))
+
+
+def demo_without_labels():
+    from tessor import Offscreen
+    from tessor.demo_scene import DemoScene
+
+    with Offscreen(16, 12) as view:
+        scene = DemoScene(view.engine, view.frame, view.scene)
+        print(len(scene.labels), view.render().shape)
+
+
+NEEDING = {"label": label, "import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
            "import-notebook": import_notebook, "record": record, "load-mesh": load_mesh}
 
 
@@ -62,6 +78,9 @@ def main(module, case):
     hide_modules(module)
     if case == "render-without-bar":
         render_without_bar()
+        return
+    if case == "demo-without-labels":
+        demo_without_labels()
         return
     try:
         NEEDING[case]()
