@@ -16,7 +16,6 @@ import re
 from typing import List, NamedTuple, Optional
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-DOCUMENTS = ("README.md", os.path.join("docs", "guide.md"), os.path.join("docs", "drawing_state.md"),
 # The README and every topic page under docs/.
 DOCUMENTS = ("README.md",) + tuple(sorted(os.path.join("docs", name) for name in os.listdir(os.path.join(ROOT, "docs"))
                                          if name.endswith(".md")))
