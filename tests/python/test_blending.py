@@ -161,3 +161,19 @@ def test_refusals_change_nothing(program, call, value, error, message):
     if message is not None:
         assert str(raised.value) == message
     assert (obj.blending(), obj.render_order()) == ("add", 3)
+
+
+def test_an_object_with_a_callback_takes_its_place_by_its_distance(renderer, program, add):
+    # The near quad, added first, sets its colour in a callback that also calls
+    # the scene's; it is still drawn after the far one.
+    opaque, near, far = add(quad(program, RED, 1.0, half=3.0), quad(program, RED, -1.0, "blend"),
+                            quad(program, BLUE, 0.0, "blend"))
+    scene_step = near.set_uniforms_callback()
+    green = np.array([GREEN], np.float32)
+
+    def callback(shader_prog):
+        scene_step(shader_prog)
+        shader_prog.uniform_variable("tint").set(green)
+
+    near.set_uniforms_callback(callback)
+    assert_pixel(renderer.render(), over(over(RED, BLUE, "blend"), GREEN, "blend"))
