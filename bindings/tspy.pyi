@@ -74,6 +74,10 @@ class Engine:
         """
         Add frame to render window
         """
+    def draw_stats(self) -> dict[str, int]:
+        """
+        The GL calls the last redraw made, counted_where_the_engine_makes_each: a dict of draw_calls, program_binds, vertex_array_binds, texture_binds and uniform_uploads (all 0 before the first redraw)
+        """
     def pick(self, x: typing.SupportsInt | typing.SupportsIndex, y: typing.SupportsInt | typing.SupportsIndex) -> tuple[Object, Scene, Vec3] | None:
         """
         What is drawn at pixel (x, y) of the last size, (0, 0) at the top left: None, or (object, scene, point) with the world-space point on the object's surface

@@ -12,6 +12,7 @@
 
 #include "engine/buffer.h"
 #include "engine/camera.h"
+#include "engine/draw_stats.h"
 #include "engine/engine_values.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
@@ -33,6 +34,9 @@ const glm::mat4 identity_matrix(1.0f);
 void bind_textures(const object_t& object, gl_state_t& gl) {
     const auto& slots = object.textures();
     if (slots.empty()) return;
+    draw_stats_t& counts = thread_draw_stats();
+    counts.texture_binds += slots.size();
+    counts.uniform_uploads += slots.size();
     for (std::size_t unit = 0; unit < slots.size(); ++unit) {
         const texture_t& texture = *slots[unit].texture;
         require_own_context_in_draw(texture.gl_group().get(), "Texture");
@@ -133,6 +137,7 @@ void draw_record_t::upload_camera_values(object_t& object, const scene_t* drawin
         return;
     }
     if (mvp == mvp_upload_t::direct) {
+        ++thread_draw_stats().uniform_uploads;
         const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
         if (identity_model) {
             glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));

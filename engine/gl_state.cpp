@@ -2,7 +2,14 @@
 
 #include <glad/gl.h>
 
+#include "engine/draw_stats.h"
+
 namespace TS {
+
+draw_stats_t& thread_draw_stats() noexcept {
+    thread_local draw_stats_t counts;
+    return counts;
+}
 
 gl_state_t& begin_draw() {
     thread_local gl_state_t state;
@@ -14,12 +21,14 @@ gl_state_t& begin_draw() {
 
 void gl_state_t::set_program(unsigned int program_id) {
     glUseProgram(program_id);
+    ++thread_draw_stats().program_binds;
     program = program_id;
     bound_anything = true;
 }
 
 void gl_state_t::set_vertex_array(unsigned int vertex_array_id) {
     glBindVertexArray(vertex_array_id);
+    ++thread_draw_stats().vertex_array_binds;
     vertex_array = vertex_array_id;
     bound_anything = true;
 }

@@ -12,6 +12,8 @@
 #include "engine/context.h"
 #include "engine/draw_entry.h"
 #include "engine/draw_record.h"
+#include "engine/draw_stats.h"
+#include "engine/engine_values.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
 #include "engine/scene.h"
@@ -74,6 +76,8 @@ void object_t::call_uniforms_callback() {
         explicit drawing_guard(const object_t* object) { drawing_object = object; }
         ~drawing_guard() { drawing_object = outer; }
     } guard(this);
+    // It may write uniforms with GL calls of its own.
+    engine_values_t::forget_everywhere();
     running(shader_prog);
 }
 
@@ -92,6 +96,7 @@ unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
 
 void object_t::draw_call(unsigned int mode, bool indexed, unsigned int count) {
     if (mode == no_primitive_mode) return;
+    ++thread_draw_stats().draw_calls;
     if (indexed)
         glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
     else

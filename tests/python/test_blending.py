@@ -161,3 +161,40 @@ def test_refusals_change_nothing(program, call, value, error, message):
     if message is not None:
         assert str(raised.value) == message
     assert (obj.blending(), obj.render_order()) == ("add", 3)
+
+
+def test_an_object_with_a_callback_takes_its_place_by_its_distance(renderer, program, add):
+    # The near quad, added first, sets its colour in a callback that also calls
+    # the scene's; it is still drawn after the far one.
+    opaque, near, far = add(quad(program, RED, 1.0, half=3.0), quad(program, RED, -1.0, "blend"),
+                            quad(program, BLUE, 0.0, "blend"))
+    scene_step = near.set_uniforms_callback()
+    green = np.array([GREEN], np.float32)
+
+    def callback(shader_prog):
+        scene_step(shader_prog)
+        shader_prog.uniform_variable("tint").set(green)
+
+    near.set_uniforms_callback(callback)
+    assert_pixel(renderer.render(), over(over(RED, BLUE, "blend"), GREEN, "blend"))
+
+
+def test_a_callback_that_takes_objects_out_during_a_sorted_draw(renderer, program, add):
+    # The far quad is drawn first and takes the near one and itself out of the
+    # scene: the near one is not drawn in that picture, and the next has neither.
+    opaque, near, far = add(quad(program, RED, 1.0, half=3.0), quad(program, GREEN, -1.0, "blend"),
+                            quad(program, BLUE, 0.0, "blend"))
+    scene_step = far.set_uniforms_callback()
+    scene = renderer.scene
+
+    def callback(shader_prog):
+        scene_step(shader_prog)
+        scene.remove_object(near)
+        scene.remove_object(far)
+
+    far.set_uniforms_callback(callback)
+    assert_pixel(renderer.render(), over(RED, BLUE, "blend"))
+    assert_pixel(renderer.render(), RED)
+    scene.add_object(near)  # for the fixture, which takes out what it added
+    scene.add_object(far)
+    far.set_uniforms_callback(scene_step)

@@ -186,3 +186,18 @@ def test_a_uniform_of_another_type_by_such_a_name_is_left_alone(renderer, add):
     obj, = add(probe_object(program, None, model=turned_and_scaled()))
     obj.set_uniform("model", V(0.0, 1.0, 0.0))
     assert tuple(middle(renderer.render())) == (0, 255, 0, 255)
+
+
+def test_a_value_a_callback_writes_with_gl_itself_is_replaced_at_the_next_draw(renderer, probe_program, add):
+    from OpenGL import GL
+
+    model = turned_and_scaled()
+    shown, writer = add(probe_object(probe_program, 0, LEFT, model), probe_object(probe_program, 0, RIGHT))
+
+    def write_zeros(shader_prog):
+        current = GL.glGetIntegerv(GL.GL_CURRENT_PROGRAM)
+        GL.glUniformMatrix4fv(GL.glGetUniformLocation(current, "model"), 1, False, np.zeros(16, np.float32))
+
+    writer.set_uniforms_callback(write_zeros)
+    for _ in range(2):
+        assert_reads(middle(renderer.render(), LEFT), model[:3, 3])
