@@ -17,6 +17,7 @@
 #include "engine/gl_state.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
+#include "engine/transparency_pass.h"
 #include "engine/uniform_variable.h"
 
 namespace TS {
@@ -33,6 +34,10 @@ struct camera_step_callback {
         if (alive && shader_prog) upload_camera_mvp(alive->current_camera(), *shader_prog, object_t::drawing());
     }
 };
+
+// Whether the weighted transparency pass draws `object` rather than the scene's
+// opaque draw: none yet, as no object blends.
+bool in_weighted_layer(const object_t&) { return false; }
 
 void add_groups(gl_group_summary_t& summary, const object_t& object) {
     summary.add(object.get_buffer()->gl_group());
@@ -81,6 +86,22 @@ void scene_t::draw() {
 }
 
 void scene_t::draw_with(gl_state_t& gl) {
+    if (transparency_method == transparency_t::weighted && has_weighted_layer()) {
+        draw_entries(gl, layer_t::opaque);
+        if (!weighted_pass) weighted_pass = std::make_unique<transparency_pass_t>();
+        weighted_pass->draw(gl, [this, &gl] { draw_entries(gl, layer_t::weighted); });
+        return;
+    }
+    draw_entries(gl, layer_t::all);
+}
+
+bool scene_t::has_weighted_layer() const {
+    for (const auto& object : objects)
+        if (in_weighted_layer(*object)) return true;
+    return false;
+}
+
+void scene_t::draw_entries(gl_state_t& gl, layer_t layer) {
     gl_context_stamp_t stamp = stamp_of(detail::draw_context);
     // By index: a callback may add objects to this scene while it draws, and the
     // lists may then move. Those added during the draw are drawn in it too.
@@ -88,6 +109,7 @@ void scene_t::draw_with(gl_state_t& gl) {
     for (list_cursors_t::cursor_t cursor(cursors); cursor.at < objects.size(); ++cursor.at) {
         const std::size_t i = cursor.at;
         object_t& object = *objects[i];
+        if (layer != layer_t::all && in_weighted_layer(object) != (layer == layer_t::weighted)) continue;
         if (!records[i].current(object, stamp)) records[i].copy(object, this, gl);
         if (!records[i].runs_callback()) {
             records[i].draw(object, this, gl);

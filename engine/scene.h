@@ -52,6 +52,13 @@ public:
     // The share groups of its objects' buffers and programs.
     const gl_group_summary_t& gl_groups() const { return object_groups; }
 
+    // How blended objects are drawn: sorted back to front (the default), or
+    // weighted blended order-independent transparency (engine/transparency_pass.h),
+    // whose picture depends neither on their order nor on their distances.
+    enum class transparency_t { sorted, weighted };
+    void set_transparency(transparency_t method) { transparency_method = method; }
+    transparency_t transparency() const { return transparency_method; }
+
     // Gives object i the model matrix matrices[i], in insertion order. Refuses
     // (std::invalid_argument, nothing changed) a count other than the number of
     // entries of the object list, and different matrices for an object listed
@@ -61,6 +68,9 @@ public:
 private:
     // (first place, later place) for every object listed more than once.
     const std::vector<std::pair<std::size_t, std::size_t>>& repeated_objects() const;
+    enum class layer_t { all, opaque, weighted };
+    void draw_entries(gl_state_t& gl, layer_t layer);
+    bool has_weighted_layer() const;
 
     // records[i] is what drawing objects[i] reads (engine/draw_record.h).
     std::vector<std::shared_ptr<object_t>> objects;
@@ -72,6 +82,9 @@ private:
     mutable std::uint64_t repeats_counted = 0;
     gl_group_summary_t object_groups;
     list_cursors_t cursors;
+    transparency_t transparency_method = transparency_t::sorted;
+    // Made at the first weighted draw.
+    std::unique_ptr<transparency_pass_t> weighted_pass;
 };
 
 }  // namespace TS
