@@ -162,9 +162,9 @@ GLenum depth_format(bool default_framebuffer) {
     return GL_DEPTH_COMPONENT32;
 }
 
-// Attaches the bound draw framebuffer object's depth buffer to `framebuffer`
-// (bound to GL_FRAMEBUFFER... by the caller afterwards). Returns false when it
-// has none that can be attached so.
+// Attaches the bound draw framebuffer object's depth buffer to `framebuffer`,
+// which it leaves bound for drawing. Returns false, changing nothing, for a
+// depth buffer that is a layer of an array or cube texture.
 bool attach_host_depth(GLuint framebuffer) {
     GLint type = GL_NONE, name = 0, level = 0;
     glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
@@ -246,16 +246,24 @@ void transparency_pass_t::draw(gl_state_t& gl, const std::function<void()>& draw
     pass_objects_t objects(gl);
     const host_state_t host(texture_target);
     // A framebuffer object's own depth buffer is attached where it can be;
-    // otherwise (a window's framebuffer) the depth is copied.
-    const bool attached = bound != 0 && attach_host_depth(objects.framebuffer);
-    const GLenum copied_format = attached ? 0 : depth_format(bound == 0);
-    targets.fit(drawing_group(), width, height, samples, copied_format);
-
+    // otherwise (a window's framebuffer, an attachment GL refuses beside the
+    // targets) the depth is copied.
+    const GLenum host_depth = depth_format(bound == 0);
+    bool attached = bound != 0 && host_depth != 0 && attach_host_depth(objects.framebuffer);
+    targets.fit(drawing_group(), width, height, samples, attached ? 0 : host_depth);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, objects.framebuffer);
     glFramebufferTexture(GL_DRAW_FRAMEBUFFER, accumulation_buffer, targets.accumulation(), 0);
     glFramebufferTexture(GL_DRAW_FRAMEBUFFER, revealage_buffer, targets.revealage(), 0);
-    if (copied_format != 0) {
-        const bool with_stencil = copied_format == GL_DEPTH24_STENCIL8 || copied_format == GL_DEPTH32F_STENCIL8;
+    if (attached && glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        attached = false;
+        targets.fit(drawing_group(), width, height, samples, host_depth);
+        glFramebufferTexture(GL_DRAW_FRAMEBUFFER, accumulation_buffer, targets.accumulation(), 0);
+        glFramebufferTexture(GL_DRAW_FRAMEBUFFER, revealage_buffer, targets.revealage(), 0);
+    }
+    const bool copied = !attached && host_depth != 0;
+    if (copied) {
+        const bool with_stencil = host_depth == GL_DEPTH24_STENCIL8 || host_depth == GL_DEPTH32F_STENCIL8;
         glFramebufferTexture(GL_DRAW_FRAMEBUFFER, with_stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                              targets.depth(), 0);
     }
@@ -264,7 +272,7 @@ void transparency_pass_t::draw(gl_state_t& gl, const std::function<void()>& draw
         throw std::runtime_error("weighted transparency: its framebuffer for " + std::to_string(width) + "x" +
                                  std::to_string(height) + " pixels and " + std::to_string(samples) +
                                  " samples is incomplete (status " + std::to_string(status) + ")");
-    if (copied_format != 0) {
+    if (copied) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
         const GLint x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
         glBlitFramebuffer(viewport[0], viewport[1], x1, y1, viewport[0], viewport[1], x1, y1, GL_DEPTH_BUFFER_BIT,
