@@ -328,9 +328,17 @@ class Object:
     @typing.overload
     def __init__(self, arg0: Buffer, arg1: ShaderProg) -> None:
         ...
+    def blending(self) -> str:
+        """
+        How the object's colours meet what is drawn already: "opaque", "blend" or "add"
+        """
     def buffer(self) -> Buffer:
         """
         Get the object's vertex buffer
+        """
+    def culling(self) -> str:
+        """
+        Which faces of the object's triangles are culled: "none", "back" or "front"
         """
     def draw(self) -> None:
         """
@@ -340,6 +348,18 @@ class Object:
         """
         Get the object's model matrix
         """
+    def render_order(self) -> int:
+        """
+        Get the object's render order
+        """
+    def set_blending(self, mode: str) -> None:
+        """
+        How the object's colours meet what is drawn already: "opaque" (the default), "blend" (colour times alpha plus what is behind times one minus alpha) or "add" (colour times alpha plus what is behind); blended objects test depth without writing it and are drawn after the opaque ones of their render order, back to front
+        """
+    def set_culling(self, face: str) -> None:
+        """
+        Cull the object's triangles by the face they show: "none" (the default: the host's culling), "back" or "front"; counter-clockwise is the front
+        """
     def set_drawing_style(self, drawing_style: Object.DrawingStyle) -> None:
         """
         Set object drawing style
@@ -347,6 +367,10 @@ class Object:
     def set_model_matrix(self, matrix: Mat4 | typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
         """
         Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's default callback applies before the camera's
+        """
+    def set_render_order(self, order: typing.SupportsInt | typing.SupportsIndex) -> None:
+        """
+        Set the object's render order (an int, 0 by default): a scene draws lower render orders first
         """
     def set_texture(self, sampler_name: str, texture: typing.Any) -> None:
         """

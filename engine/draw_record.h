@@ -18,28 +18,35 @@
 // - none: nothing;
 // - scene_camera: the camera's model-view-projection matrix, times the model
 //   matrix unless that is the identity, into the program's "mvp" (when it has
-//   one). The camera is the drawing scene's when the step came from it,
-//   otherwise that of the scene the step came from, while it lives;
+//   one), then the engine's per-object values the program declares
+//   (engine/engine_values.h). The camera is the drawing scene's when the step
+//   came from it, otherwise that of the scene the step came from, while it lives;
 // - callback: the callback runs with the vertex buffer bound too; it may call GL
 //   itself, so the state is forgotten and everything bound again after it, and
 //   the draw reads the object and buffer as they are then (a callback may have
 //   changed them): an object the callback hid makes no draw call.
+// The object's face culling and blending are set through the tracked state
+// (gl_state_t::cull, gl_state_t::blend) just before the draw call.
 // After the draw call the texture units it used are unbound again.
 // An object of a class of its own draws through its draw_primitives(); an
 // object_t's draw call comes from the record.
 
 #include <cstdint>
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/context.h"
 #include "engine/fwd.h"
+#include "engine/gl_state.h"
 
 namespace TS {
 
 // The scene_camera step through the program's uniform table, with the checks
 // of the uniform's setter: `camera`'s matrix, times `object`'s model matrix if
-// it is given and not the identity, into "mvp", if the program has one.
+// it is given and not the identity, into "mvp", if the program has one; then
+// the engine's per-object values the program declares.
 void upload_camera_mvp(camera_t& camera, const shader_prog_t& shader_prog, const object_t* object);
 
 class draw_record_t {
@@ -55,6 +62,13 @@ public:
     bool draw(object_t& object, const scene_t* drawing_scene, gl_state_t& gl) const;
     bool runs_callback() const noexcept;
 
+    // What a scene's draw sorts by (scene_t::draw_with), as copied.
+    int render_order() const noexcept { return order; }
+    bool blended() const noexcept { return blending != blending_t::opaque; }
+    bool additive() const noexcept { return blending == blending_t::add; }
+    // The world-space centre of the buffer's bounds (for a blended object only).
+    const glm::vec3& centre() const noexcept { return world_centre; }
+
 private:
     enum class mvp_upload_t : std::uint8_t {
         none,     // the program has no "mvp"
@@ -62,7 +76,8 @@ private:
         checked,  // something else: uploaded through the uniform's setter, which reports why it cannot
     };
 
-    void upload_mvp(object_t& object, const scene_t* drawing_scene) const;
+    // "mvp" and the engine's values, from the camera the step names.
+    void upload_camera_values(object_t& object, const scene_t* drawing_scene) const;
 
     const object_t* object_ = nullptr;
     std::uint64_t object_revision = 0;
@@ -80,8 +95,14 @@ private:
     bool visible = true;
     bool own_values = false;  // the object has uniform values of its own
     std::uint8_t step = 0;  // object_t::uniforms_step_t
+    culling_t culling = culling_t::none;
+    blending_t blending = blending_t::opaque;
+    int order = 0;
+    glm::vec3 world_centre{0.0f};
     mvp_upload_t mvp = mvp_upload_t::none;
+    const engine_values_t* engine_values = nullptr;  // the program's, for the scene_camera step
     glm::mat4 model_matrix{1.0f};  // read only when not the identity
+    glm::mat3 normal_matrix{1.0f};  // kept only when the program declares it
 };
 
 }  // namespace TS

@@ -18,6 +18,16 @@
 // no program in use and no vertex array or array buffer bound, as a host expects.
 // A draw that throws leaves its bindings as they are; the next one forgets them.
 //
+// Per-object switches (face culling; blending with depth writes): an object that
+// asks for none of them ("none", "opaque") draws with the host's settings, as
+// every object did before they existed. The first object of a draw that asks
+// for one reads the host's settings (a few glGet calls, once per draw) and the
+// next object that asks for none gets them back, as does the host when the draw
+// ends (restore_host(), from unbind_all()). Unlike the bindings they are not
+// forgotten after a callback (which rarely changes them): a callback that does
+// change them must put them back. A draw that throws leaves them as they are;
+// the next draw on the thread puts the host's settings of the throwing draw back.
+//
 // Copies of draw data stay in use while what they were copied from is unchanged:
 // a scene's draw record (engine/draw_record.h) compares the revisions of its
 // object and buffer and the stamp of the context (engine/context.h) with those
@@ -27,11 +37,29 @@
 // calls, outside a uniforms callback of the object that has it bound, must
 // not expect its draws to be right.
 
+#include <cstdint>
+
 namespace TS {
+
+// Which faces an object's triangles are culled by; counter-clockwise is the front.
+enum class culling_t : std::uint8_t { none, back, front };
+// How an object's colours meet what is drawn already: opaque (the host's
+// blending, none by default), blend (straight alpha: colour × alpha + what is
+// behind × (1 − alpha)) or add (colour × alpha + what is behind). Both blend
+// and add keep the alpha channel as coverage (alpha + what is behind × (1 −
+// alpha)), test depth and write none.
+enum class blending_t : std::uint8_t { opaque, blend, add };
 
 class gl_state_t {
 public:
-    void forget() noexcept { *this = gl_state_t(); }
+    // The bindings become unknown; the switches' host settings stay known.
+    void forget() noexcept {
+        const switches_t kept = switches;
+        *this = gl_state_t();
+        switches = kept;
+        if (switches.culling_touched) switches.culling = unknown_switch;
+        if (switches.blending_touched) switches.blending = unknown_switch;
+    }
 
     void use_program(unsigned int program_id) {
         if (program_id != program) set_program(program_id);
@@ -45,7 +73,21 @@ public:
     void fill_polygons() {
         if (!polygons_filled) set_polygons_filled();
     }
-    // Program 0, vertex array 0, array buffer 0: if this draw bound anything.
+    void cull(culling_t culling) {
+        const auto wanted = static_cast<std::uint8_t>(culling);
+        if (wanted != switches.culling) set_culling(wanted);
+    }
+    void blend(blending_t blending) {
+        const auto wanted = static_cast<std::uint8_t>(blending);
+        if (wanted != switches.blending && !switches.blending_held) set_blending(wanted);
+    }
+    // While held, blend() changes nothing: a pass that sets blending itself
+    // (engine/transparency_pass.h) draws objects that ask for theirs.
+    void hold_blending(bool held) noexcept { switches.blending_held = held; }
+    // The host's settings of every switch this draw changed.
+    void restore_host();
+    // Program 0, vertex array 0, array buffer 0: if this draw bound anything;
+    // then the host's switches.
     void unbind_all();
 
 private:
@@ -55,6 +97,26 @@ private:
     void set_vertex_array(unsigned int vertex_array_id);
     void set_array_buffer(unsigned int buffer_id);
     void set_polygons_filled();
+    void set_culling(std::uint8_t culling);
+    void set_blending(std::uint8_t blending);
+
+    static constexpr std::uint8_t unknown_switch = 0xFF;
+    // The per-object switches and the host's settings they replaced.
+    struct switches_t {
+        std::uint8_t culling = static_cast<std::uint8_t>(culling_t::none);
+        bool culling_touched = false;
+        bool blending_held = false;
+        bool host_cull_face = false;
+        int host_cull_mode = 0;
+        int host_front_face = 0;
+        std::uint8_t blending = static_cast<std::uint8_t>(blending_t::opaque);
+        bool blending_touched = false;
+        bool host_blend = false;
+        bool host_depth_mask = true;
+        int host_blend_functions[4] = {0, 0, 0, 0};  // source and destination of colour, then of alpha
+        int host_blend_equations[2] = {0, 0};        // colour, alpha
+    };
+    switches_t switches;
 
     unsigned int program = unknown;
     unsigned int vertex_array = unknown;

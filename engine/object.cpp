@@ -1,5 +1,7 @@
 #include "engine/object.h"
 
+#include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -165,6 +167,46 @@ void object_t::set_visible(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
     ++revision_;
+}
+
+void object_t::set_culling(culling_t culling) {
+    switch (culling) {
+        case culling_t::none:
+        case culling_t::back:
+        case culling_t::front: break;
+        default: throw std::invalid_argument("culling value " + std::to_string(static_cast<unsigned>(culling)) +
+                                             " names no face: use none, back or front");
+    }
+    if (culling == culling_) return;
+    culling_ = culling;
+    ++revision_;
+}
+
+namespace {
+std::atomic<std::uint64_t> order_epoch_{1};
+}  // namespace
+
+std::uint64_t object_t::order_epoch() noexcept { return order_epoch_.load(std::memory_order_relaxed); }
+
+void object_t::set_blending(blending_t blending) {
+    switch (blending) {
+        case blending_t::opaque:
+        case blending_t::blend:
+        case blending_t::add: break;
+        default: throw std::invalid_argument("blending value " + std::to_string(static_cast<unsigned>(blending)) +
+                                             " names no mode: use opaque, blend or add");
+    }
+    if (blending == blending_) return;
+    blending_ = blending;
+    ++revision_;
+    order_epoch_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void object_t::set_render_order(int render_order) {
+    if (render_order == render_order_) return;
+    render_order_ = render_order;
+    ++revision_;
+    order_epoch_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void object_t::set_uniform_value(uniform_value_t value) {
