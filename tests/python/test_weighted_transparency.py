@@ -65,15 +65,44 @@ def test_picture_does_not_depend_on_distances(restore_context):
     assert not np.array_equal(sorted_picture, second)
 
 
-def test_the_window_framebuffer_copies_its_depth(gl, quad_program):
-    # The session's surface is a default framebuffer: its depth is copied, not attached.
+def draw_frame(program, width, height, callbacks=False):
+    """Draws the scene weighted into the bound framebuffer through a frame of its
+    own; with `callbacks`, each blended quad sets its alpha from a Python
+    uniforms callback (which the pass runs once per target)."""
     frame, scene = tspy.Frame(), tspy.Scene()
     frame.add_scene(scene)
     frame.set_background_color(V(*BACKGROUND))
-    fill_scene(scene, quad_program, BLENDED + [HIDDEN])
-    frame.resize(SURFACE_SIZE, SURFACE_SIZE)
+    blended = fill_scene(scene, program, BLENDED + [HIDDEN])
+    if callbacks:
+        for obj, (_, _, _, alpha) in zip(blended, BLENDED + [HIDDEN]):
+            obj.set_uniforms_callback(lambda program, alpha=alpha: program.uniform_variable("alpha").set(alpha))
+    frame.resize(width, height)
     frame.draw()
+    return frame
+
+
+# What a weighted draw must give back to its host as it found it.
+HOST_STATE = [("draw framebuffer", GL.GL_DRAW_FRAMEBUFFER_BINDING),
+              ("read framebuffer", GL.GL_READ_FRAMEBUFFER_BINDING), ("blend", GL.GL_BLEND), ("blend source", GL.GL_BLEND_SRC_RGB), ("blend destination", GL.GL_BLEND_DST_RGB),
+              ("depth mask", GL.GL_DEPTH_WRITEMASK), ("colour mask", GL.GL_COLOR_WRITEMASK),
+              ("active texture", GL.GL_ACTIVE_TEXTURE), ("texture", GL.GL_TEXTURE_BINDING_2D),
+              ("multisampled texture", GL.GL_TEXTURE_BINDING_2D_MULTISAMPLE), ("cull face", GL.GL_CULL_FACE),
+              ("viewport", GL.GL_VIEWPORT), ("program", GL.GL_CURRENT_PROGRAM), ("vertex array", GL.GL_VERTEX_ARRAY_BINDING)]
+
+
+def host_state():
+    return {name: np.asarray(GL.glGetIntegerv(key)).tolist() for name, key in HOST_STATE}
+
+
+@pytest.mark.parametrize("callbacks", [False, True])
+def test_the_window_framebuffer_copies_its_depth(gl, quad_program, callbacks):
+    # The session's surface is a default framebuffer: its depth is copied, not attached.
+    GL.glViewport(0, 0, SURFACE_SIZE, SURFACE_SIZE)
+    before = host_state()
+    frame = draw_frame(quad_program, SURFACE_SIZE, SURFACE_SIZE, callbacks)
+    assert host_state() == before
     assert_weighted_picture(tessor.read_pixels(SURFACE_SIZE, SURFACE_SIZE))
+    del frame
 
 
 class HostFramebuffer:
@@ -122,15 +151,12 @@ class HostFramebuffer:
 def test_host_framebuffers_with_depth_textures(gl, quad_program, samples):
     host = HostFramebuffer(samples)
     try:
-        frame, scene = tspy.Frame(), tspy.Scene()
-        frame.add_scene(scene)
-        frame.set_background_color(V(*BACKGROUND))
-        fill_scene(scene, quad_program, BLENDED + [HIDDEN])
-        frame.resize(WIDTH, HEIGHT)
-        frame.draw()
-        # The host's framebuffer is still bound for drawing.
-        assert GL.glGetIntegerv(GL.GL_DRAW_FRAMEBUFFER_BINDING) == host.framebuffers[0]
+        GL.glViewport(0, 0, WIDTH, HEIGHT)
+        before = host_state()
+        frame = draw_frame(quad_program, WIDTH, HEIGHT)
+        assert host_state() == before
         assert_weighted_picture(host.picture())
+        del frame
     finally:
         host.close()
 
