@@ -105,6 +105,28 @@ def test_the_window_framebuffer_copies_its_depth(gl, quad_program, callbacks):
     del frame
 
 
+def test_an_error_in_the_layer_gives_the_framebuffer_back(gl, quad_program):
+    frame, scene = tspy.Frame(), tspy.Scene()
+    frame.add_scene(scene)
+    blended = fill_scene(scene, quad_program, BLENDED)
+
+    def fail(program):
+        raise ZeroDivisionError("from a callback")
+
+    blended[1].set_uniforms_callback(fail)
+    GL.glViewport(0, 0, SURFACE_SIZE, SURFACE_SIZE)
+    before = host_state()
+    with pytest.raises(ZeroDivisionError, match="from a callback"):
+        frame.draw()
+    after = host_state()
+    for name in ("draw framebuffer", "read framebuffer", "colour mask", "active texture", "texture", "viewport"):
+        assert after[name] == before[name], name
+    # The next draw is whole again.
+    blended[1].set_uniforms_callback(None)
+    frame.draw()
+    assert host_state() == before
+
+
 class HostFramebuffer:
     """A host's framebuffer object of the picture's size whose colour and depth
     are textures: single-sampled, or multisampled at sample locations of their
