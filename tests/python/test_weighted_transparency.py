@@ -14,8 +14,8 @@ from OpenGL import GL
 from helpers import SURFACE_SIZE, run_program, x_env
 from render_helpers import V
 from test_record import read_back
-from weighted_scene import (BACKGROUND, BLENDED, HEIGHT, HIDDEN, WIDTH, assert_weighted_picture, fill_scene,
-                            make_program, reference)
+from weighted_scene import (BACKGROUND, BLENDED, HEIGHT, HIDDEN, WIDTH, assert_weighted_picture, covers, fill_scene,
+                            make_program, quad, reference)
 
 
 @pytest.fixture(scope="module")
@@ -50,6 +50,25 @@ def test_every_order_gives_the_weighted_picture(restore_context, samples):
     for _, _, rgb, alpha in BLENDED:
         alone = np.round((np.asarray(rgb) * alpha + np.asarray(BACKGROUND) * (1 - alpha)) * 255)
         assert (np.abs(pictures[0][..., :3].astype(int) - alone).max(axis=-1) <= 2).any()
+
+
+@pytest.mark.parametrize("first", [False, True])
+def test_added_light_goes_over_the_weighted_layer(restore_context, first):
+    # An "add" square in front of the red layer, added before or after the
+    # "blend" ones: its colour x alpha lands on the weighted picture.
+    rect, z, colour, alpha = (-0.875, -0.625, -0.25, 0.625), -0.25, (0.25, 0.25, 0.25), 0.5
+    with offscreen(0, []) as renderer:
+        light = quad(make_program(), (rect, z, colour, alpha), blended=False)
+        light.set_blending("add")
+        if first:
+            renderer.scene.add_object(light)
+        for layer in BLENDED:
+            renderer.scene.add_object(quad(make_program(), layer, blended=True))
+        if not first:
+            renderer.scene.add_object(light)
+        pixels = renderer.render()
+    expected = reference(WIDTH, HEIGHT) + np.round(covers(rect, WIDTH, HEIGHT) * alpha * colour[0] * 255)[..., None]
+    assert np.abs(pixels[..., :3].astype(int) - np.minimum(expected, 255)).max() <= 2
 
 
 def test_picture_does_not_depend_on_distances(restore_context):
