@@ -101,12 +101,14 @@ def draw_frame(program, width, height, callbacks=False):
 
 
 # What a weighted draw must give back to its host as it found it.
-HOST_STATE = [("draw framebuffer", GL.GL_DRAW_FRAMEBUFFER_BINDING),
-              ("read framebuffer", GL.GL_READ_FRAMEBUFFER_BINDING), ("blend", GL.GL_BLEND), ("blend source", GL.GL_BLEND_SRC_RGB), ("blend destination", GL.GL_BLEND_DST_RGB),
-              ("depth mask", GL.GL_DEPTH_WRITEMASK), ("colour mask", GL.GL_COLOR_WRITEMASK),
-              ("active texture", GL.GL_ACTIVE_TEXTURE), ("texture", GL.GL_TEXTURE_BINDING_2D),
-              ("multisampled texture", GL.GL_TEXTURE_BINDING_2D_MULTISAMPLE), ("cull face", GL.GL_CULL_FACE),
-              ("viewport", GL.GL_VIEWPORT), ("program", GL.GL_CURRENT_PROGRAM), ("vertex array", GL.GL_VERTEX_ARRAY_BINDING)]
+HOST_STATE = [
+    ("draw framebuffer", GL.GL_DRAW_FRAMEBUFFER_BINDING), ("read framebuffer", GL.GL_READ_FRAMEBUFFER_BINDING),
+    ("blend", GL.GL_BLEND), ("blend source", GL.GL_BLEND_SRC_RGB), ("blend destination", GL.GL_BLEND_DST_RGB),
+    ("depth mask", GL.GL_DEPTH_WRITEMASK), ("colour mask", GL.GL_COLOR_WRITEMASK),
+    ("active texture", GL.GL_ACTIVE_TEXTURE), ("texture", GL.GL_TEXTURE_BINDING_2D),
+    ("multisampled texture", GL.GL_TEXTURE_BINDING_2D_MULTISAMPLE), ("cull face", GL.GL_CULL_FACE),
+    ("viewport", GL.GL_VIEWPORT), ("program", GL.GL_CURRENT_PROGRAM), ("vertex array", GL.GL_VERTEX_ARRAY_BINDING),
+]
 
 
 def host_state():
