@@ -35,8 +35,9 @@ void main() { color = tint; }
 """
 
 
-def grid_scene(tspy, np, n, size, blending):
-    """An engine drawing n squares of `blending`, and the function that moves its camera one step and draws."""
+def grid_scene(tspy, np, n, size, blending, height=None):
+    """An engine drawing n squares of `blending` into size x height pixels (height: size), and the function that
+    moves its camera one step and draws (its scene is the function's `scene`)."""
     engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
     frame.add_scene(scene)
     engine.add_frame(frame)
@@ -57,7 +58,7 @@ def grid_scene(tspy, np, n, size, blending):
         obj.set_model_matrix(model)
         obj.set_blending(blending)
         scene.add_object(obj)
-    engine.resize(size, size)
+    engine.resize(size, height or size)
     camera = scene.get_camera()
     step = [0]
 
@@ -68,15 +69,24 @@ def grid_scene(tspy, np, n, size, blending):
         camera.look_at(V(0, 0, 0))
         engine.redraw()
     picture.keep = (engine, program, square)
+    picture.scene = scene
     return picture
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def arguments(doc, **defaults):
+    """The command line of a benchmark of this scene: --objects, --rounds and what `defaults` adds."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--objects", type=int, default=1000)
-    parser.add_argument("--size", type=int, default=256)
     parser.add_argument("--rounds", type=int, default=60)
-    args = parser.parse_args()
+    for name, default in defaults.items():
+        parser.add_argument("--" + name, type=int, default=default)
+    return parser.parse_args()
+
+
+def medians_of(variants, objects, rounds, width, height):
+    """Builds build/bench, then draws the scene of `objects` squares once per variant (name: (blending,
+    transparency)), each by an engine of its own in one width x height context, taking turns; returns the
+    median seconds of a picture of each."""
     print("building build/bench ...", file=sys.stderr, flush=True)
     build()
     os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
@@ -86,14 +96,23 @@ def main():
     from OpenGL import GL
     from tessor import HeadlessContext
 
-    context = HeadlessContext(args.size, args.size)
+    context = HeadlessContext(width, height)
     try:
-        pictures = {blending: grid_scene(tspy, np, args.objects, args.size, blending)
-                    for blending in ("blend", "opaque")}
-        medians = interleaved_medians(pictures, args.rounds, GL.glFinish)
+        pictures = {}
+        for name, (blending, transparency) in variants.items():
+            pictures[name] = grid_scene(tspy, np, objects, width, blending, height)
+            pictures[name].scene.set_transparency(transparency)
+        medians = interleaved_medians(pictures, rounds, GL.glFinish)
         del pictures
     finally:
         context.destroy()
+    return medians
+
+
+def main():
+    args = arguments(__doc__, size=256)
+    medians = medians_of({"blend": ("blend", "sorted"), "opaque": ("opaque", "sorted")}, args.objects, args.rounds,
+                         args.size, args.size)
     blended, opaque = medians["blend"] * 1e3, medians["opaque"] * 1e3
     print(f"blended_objects: {args.objects} squares, {args.size}x{args.size}, the camera moving every picture; "
           f"median of {args.rounds} pictures each, taken in turns")

@@ -61,7 +61,27 @@ void bind_scene(py::module_& m) {
                 drop_holder_edges(scene, object, scene.remove_object(object));
             },
             "Take every occurrence of the object out of the scene; the others keep their order",
-            py::arg("object"));
+            py::arg("object"))
+        .def(
+            "set_transparency",
+            [](TS::scene_t& scene, const std::string& method) {
+                if (method == "sorted")
+                    scene.set_transparency(TS::scene_t::transparency_t::sorted);
+                else if (method == "weighted")
+                    scene.set_transparency(TS::scene_t::transparency_t::weighted);
+                else
+                    throw py::value_error("transparency method must be \"sorted\" or \"weighted\", not " +
+                                          py::repr(py::str(method)).cast<std::string>());
+            },
+            "Set how blended objects are drawn: \"sorted\" (back to front, the default) or \"weighted\" "
+            "(weighted blended order-independent transparency)",
+            py::arg("method"))
+        .def(
+            "transparency",
+            [](const TS::scene_t& scene) {
+                return scene.transparency() == TS::scene_t::transparency_t::weighted ? "weighted" : "sorted";
+            },
+            "How blended objects are drawn: \"sorted\" or \"weighted\"");
 }
 
 }  // namespace tspy

@@ -148,6 +148,14 @@ class Scene:
         """
         Set the model matrices of the scene's objects, in the order they were added, from an (N, 4, 4) float array of one matrix per object (m[i, row, col])
         """
+    def set_transparency(self, method: str) -> None:
+        """
+        Set how blended objects are drawn: "sorted" (back to front, the default) or "weighted" (weighted blended order-independent transparency)
+        """
+    def transparency(self) -> str:
+        """
+        How blended objects are drawn: "sorted" or "weighted"
+        """
 class Camera:
     @typing.overload
     def __init__(self) -> None:

@@ -65,6 +65,7 @@ public:
     // What a scene's draw sorts by (scene_t::draw_with), as copied.
     int render_order() const noexcept { return order; }
     bool blended() const noexcept { return blending != blending_t::opaque; }
+    bool additive() const noexcept { return blending == blending_t::add; }
     // The world-space centre of the buffer's bounds (for a blended object only).
     const glm::vec3& centre() const noexcept { return world_centre; }
 

@@ -107,6 +107,7 @@ void gl_state_t::set_blending(std::uint8_t blending) {
 }
 
 void gl_state_t::restore_host() {
+    switches.blending_held = false;
     if (switches.culling_touched) {
         cull(culling_t::none);
         switches.culling_touched = false;

@@ -88,8 +88,11 @@ public:
     }
     void blend(blending_t blending) {
         const auto wanted = static_cast<std::uint8_t>(blending);
-        if (wanted != switches.blending) set_blending(wanted);
+        if (wanted != switches.blending && !switches.blending_held) set_blending(wanted);
     }
+    // While held, blend() changes nothing: a pass that sets blending itself
+    // (engine/transparency_pass.h) draws objects that ask for theirs.
+    void hold_blending(bool held) noexcept { switches.blending_held = held; }
     // The host's settings of every switch this draw changed.
     void restore_host();
     // Program 0, vertex array 0, array buffer 0: if this draw bound anything;
@@ -112,6 +115,7 @@ private:
     struct switches_t {
         std::uint8_t culling = static_cast<std::uint8_t>(culling_t::none);
         bool culling_touched = false;
+        bool blending_held = false;
         bool host_cull_face = false;
         int host_cull_mode = 0;
         int host_front_face = 0;

@@ -19,6 +19,7 @@
 #include "engine/gl_state.h"
 #include "engine/object.h"
 #include "engine/shader_prog.h"
+#include "engine/transparency_pass.h"
 #include "engine/uniform_variable.h"
 
 namespace TS {
@@ -132,8 +133,8 @@ void scene_t::draw_sorted(gl_state_t& gl) {
         if (!records[i].current(object, stamp)) records[i].copy(object, this, gl);
         const draw_record_t& record = records[i];
         const glm::vec3 away = record.centre() - eye;
-        entries.push_back({record.render_order(), record.blended(), record.blended() ? glm::dot(away, away) : 0.0f,
-                           static_cast<std::uint32_t>(i), &object});
+        entries.push_back({record.render_order(), record.blended(), record.additive(),
+                           record.blended() ? glm::dot(away, away) : 0.0f, static_cast<std::uint32_t>(i), &object});
     }
     std::sort(entries.begin(), entries.end(), [](const sorted_entry_t& a, const sorted_entry_t& b) {
         if (a.render_order != b.render_order) return a.render_order < b.render_order;
@@ -160,7 +161,26 @@ void scene_t::draw_sorted(gl_state_t& gl) {
 
 void scene_t::draw_blended(gl_state_t& gl, const sorted_entry_t* first, const sorted_entry_t* last,
                            gl_context_stamp_t& stamp) {
-    for (; first != last; ++first) draw_entry(*first, gl, stamp);
+    const bool weighted = transparency_method == transparency_t::weighted &&
+                          std::any_of(first, last, [](const sorted_entry_t& entry) { return !entry.additive; });
+    if (weighted) {
+        if (!weighted_pass) weighted_pass = std::make_unique<transparency_pass_t>();
+        // The pass sets the blending of its targets itself; the objects' own
+        // "blend" is held back while it draws, and is the state it gives back.
+        gl.blend(blending_t::blend);
+        struct held_t {
+            gl_state_t& gl;
+            ~held_t() { gl.hold_blending(false); }
+        } held{gl};
+        gl.hold_blending(true);
+        weighted_pass->draw(gl, [&] {
+            for (const sorted_entry_t* entry = first; entry != last; ++entry)
+                if (!entry->additive) draw_entry(*entry, gl, stamp);
+        });
+    }
+    // Added light has no order either: after the weighted layer, as sorted.
+    for (; first != last; ++first)
+        if (!weighted || first->additive) draw_entry(*first, gl, stamp);
 }
 
 void scene_t::draw_entry(const sorted_entry_t& entry, gl_state_t& gl, gl_context_stamp_t& stamp) {

@@ -56,6 +56,7 @@ public:
     struct sorted_entry_t {
         int render_order;
         bool blended;
+        bool additive;         // blended with "add"
         float distance;        // squared, from the camera to the centre of the bounds (blended only)
         std::uint32_t index;   // in the object list when sorted
         const object_t* object;
@@ -76,6 +77,14 @@ public:
 
     // The share groups of its objects' buffers and programs.
     const gl_group_summary_t& gl_groups() const { return object_groups; }
+
+    // How blended objects are drawn: sorted back to front (the default), or
+    // weighted blended order-independent transparency (engine/transparency_pass.h)
+    // for those blended with "blend", whose picture depends neither on their
+    // order nor on their distances; those blended with "add" follow it.
+    enum class transparency_t { sorted, weighted };
+    void set_transparency(transparency_t method) { transparency_method = method; }
+    transparency_t transparency() const { return transparency_method; }
 
     // Gives object i the model matrix matrices[i], in insertion order. Refuses
     // (std::invalid_argument, nothing changed) a count other than the number of
@@ -117,6 +126,10 @@ private:
     std::uint64_t sorted_list_revision = 0;
     std::unordered_map<const object_t*, std::size_t> places;
     std::uint64_t places_revision = 0;
+
+    transparency_t transparency_method = transparency_t::sorted;
+    // Made at the first weighted draw.
+    std::unique_ptr<transparency_pass_t> weighted_pass;
 };
 
 }  // namespace TS

@@ -1,0 +1,247 @@
+"""Weighted blended order-independent transparency (Scene.set_transparency("weighted")):
+pictures compared with the weighted blended formula computed in numpy, the same
+for every order the objects were added in, blended layers hidden behind opaque
+ones, in every kind of framebuffer a scene draws into."""
+
+import itertools
+
+import numpy as np
+import pytest
+import tspy
+
+import tessor
+from OpenGL import GL
+from helpers import SURFACE_SIZE, run_program, x_env
+from render_helpers import V
+from test_record import read_back
+from weighted_scene import (BACKGROUND, BLENDED, HEIGHT, HIDDEN, WIDTH, assert_weighted_picture, covers, fill_scene,
+                            make_program, quad, reference)
+
+
+@pytest.fixture(scope="module")
+def quad_program(gl_context, engine):
+    return make_program()
+
+
+@pytest.fixture
+def restore_context(gl_context):
+    """Each Offscreen makes its own context current: the session's comes back after."""
+    yield
+    gl_context.make_current()
+
+
+def offscreen(samples, blended):
+    renderer = tessor.Offscreen(WIDTH, HEIGHT, samples=samples)
+    renderer.frame.set_background_color(V(*BACKGROUND))
+    fill_scene(renderer.scene, make_program(), blended)
+    return renderer
+
+
+@pytest.mark.parametrize("samples", [0, 4])
+def test_every_order_gives_the_weighted_picture(restore_context, samples):
+    pictures = []
+    for order in itertools.permutations(range(3)):
+        with offscreen(samples, [BLENDED[i] for i in order] + [HIDDEN]) as renderer:
+            pictures.append(renderer.render())
+    for picture in pictures[1:]:
+        assert np.array_equal(picture, pictures[0])
+    assert_weighted_picture(pictures[0])
+    # Every layer shows: each blended colour is seen somewhere on its own.
+    for _, _, rgb, alpha in BLENDED:
+        alone = np.round((np.asarray(rgb) * alpha + np.asarray(BACKGROUND) * (1 - alpha)) * 255)
+        assert (np.abs(pictures[0][..., :3].astype(int) - alone).max(axis=-1) <= 2).any()
+
+
+@pytest.mark.parametrize("first", [False, True])
+def test_added_light_goes_over_the_weighted_layer(restore_context, first):
+    # An "add" square in front of the red layer, added before or after the
+    # "blend" ones: its colour x alpha lands on the weighted picture.
+    rect, z, colour, alpha = (-0.875, -0.625, -0.25, 0.625), -0.25, (0.25, 0.25, 0.25), 0.5
+    with offscreen(0, []) as renderer:
+        light = quad(make_program(), (rect, z, colour, alpha), blended=False)
+        light.set_blending("add")
+        if first:
+            renderer.scene.add_object(light)
+        for layer in BLENDED:
+            renderer.scene.add_object(quad(make_program(), layer, blended=True))
+        if not first:
+            renderer.scene.add_object(light)
+        pixels = renderer.render()
+    expected = reference(WIDTH, HEIGHT) + np.round(covers(rect, WIDTH, HEIGHT) * alpha * colour[0] * 255)[..., None]
+    assert np.abs(pixels[..., :3].astype(int) - np.minimum(expected, 255)).max() <= 2
+
+
+def test_picture_does_not_depend_on_distances(restore_context):
+    # The blended quads swapped in depth: drawn sorted the picture changes,
+    # weighted it does not.
+    with offscreen(0, BLENDED) as renderer:
+        first = renderer.render()
+    with offscreen(0, [(rect, -z, rgb, alpha) for rect, z, rgb, alpha in BLENDED]) as renderer:
+        second = renderer.render()
+        renderer.scene.set_transparency("sorted")
+        sorted_picture = renderer.render()
+    assert np.array_equal(first, second)
+    assert not np.array_equal(sorted_picture, second)
+
+
+def draw_frame(program, width, height, callbacks=False):
+    """Draws the scene weighted into the bound framebuffer through a frame of its
+    own; with `callbacks`, each blended quad sets its alpha from a Python
+    uniforms callback (which the pass runs once per target)."""
+    frame, scene = tspy.Frame(), tspy.Scene()
+    frame.add_scene(scene)
+    frame.set_background_color(V(*BACKGROUND))
+    blended = fill_scene(scene, program, BLENDED + [HIDDEN])
+    if callbacks:
+        for obj, (_, _, _, alpha) in zip(blended, BLENDED + [HIDDEN]):
+            obj.set_uniforms_callback(lambda program, alpha=alpha: program.uniform_variable("alpha").set(alpha))
+    frame.resize(width, height)
+    frame.draw()
+    return frame
+
+
+# What a weighted draw must give back to its host as it found it.
+HOST_STATE = [
+    ("draw framebuffer", GL.GL_DRAW_FRAMEBUFFER_BINDING), ("read framebuffer", GL.GL_READ_FRAMEBUFFER_BINDING),
+    ("blend", GL.GL_BLEND), ("blend source", GL.GL_BLEND_SRC_RGB), ("blend destination", GL.GL_BLEND_DST_RGB),
+    ("depth mask", GL.GL_DEPTH_WRITEMASK), ("colour mask", GL.GL_COLOR_WRITEMASK),
+    ("active texture", GL.GL_ACTIVE_TEXTURE), ("texture", GL.GL_TEXTURE_BINDING_2D),
+    ("multisampled texture", GL.GL_TEXTURE_BINDING_2D_MULTISAMPLE), ("cull face", GL.GL_CULL_FACE),
+    ("viewport", GL.GL_VIEWPORT), ("program", GL.GL_CURRENT_PROGRAM), ("vertex array", GL.GL_VERTEX_ARRAY_BINDING),
+]
+
+
+def host_state():
+    return {name: np.asarray(GL.glGetIntegerv(key)).tolist() for name, key in HOST_STATE}
+
+
+@pytest.mark.parametrize("callbacks", [False, True])
+def test_the_window_framebuffer_copies_its_depth(gl, quad_program, callbacks):
+    # The session's surface is a default framebuffer: its depth is copied, not attached.
+    GL.glViewport(0, 0, SURFACE_SIZE, SURFACE_SIZE)
+    before = host_state()
+    frame = draw_frame(quad_program, SURFACE_SIZE, SURFACE_SIZE, callbacks)
+    assert host_state() == before
+    assert_weighted_picture(tessor.read_pixels(SURFACE_SIZE, SURFACE_SIZE))
+    del frame
+
+
+def test_an_error_in_the_layer_gives_the_framebuffer_back(gl, quad_program):
+    frame, scene = tspy.Frame(), tspy.Scene()
+    frame.add_scene(scene)
+    blended = fill_scene(scene, quad_program, BLENDED)
+
+    def fail(program):
+        raise ZeroDivisionError("from a callback")
+
+    blended[1].set_uniforms_callback(fail)
+    GL.glViewport(0, 0, SURFACE_SIZE, SURFACE_SIZE)
+    before = host_state()
+    with pytest.raises(ZeroDivisionError, match="from a callback"):
+        frame.draw()
+    after = host_state()
+    for name in ("draw framebuffer", "read framebuffer", "colour mask", "active texture", "texture", "viewport"):
+        assert after[name] == before[name], name
+    # The next draw is whole again.
+    blended[1].set_uniforms_callback(None)
+    frame.draw()
+    assert host_state() == before
+
+
+class HostFramebuffer:
+    """A host's framebuffer object of the picture's size whose colour and depth
+    are textures: single-sampled, or multisampled at sample locations of their
+    own, which no renderbuffer shares (the pass then copies the depth)."""
+
+    def __init__(self, samples):
+        self.samples = samples
+        self.target = GL.GL_TEXTURE_2D_MULTISAMPLE if samples else GL.GL_TEXTURE_2D
+        self.framebuffers = [GL.glGenFramebuffers(1) for _ in range(2)]
+        self.textures = [GL.glGenTextures(1) for _ in range(2)]
+        self.resolved = GL.glGenRenderbuffers(1)
+        formats = ((GL.GL_RGBA8, GL.GL_RGBA, GL.GL_COLOR_ATTACHMENT0),
+                   (GL.GL_DEPTH_COMPONENT24, GL.GL_DEPTH_COMPONENT, GL.GL_DEPTH_ATTACHMENT))
+        GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, self.framebuffers[1])
+        GL.glBindRenderbuffer(GL.GL_RENDERBUFFER, self.resolved)
+        GL.glRenderbufferStorage(GL.GL_RENDERBUFFER, GL.GL_RGBA8, WIDTH, HEIGHT)
+        GL.glFramebufferRenderbuffer(GL.GL_FRAMEBUFFER, GL.GL_COLOR_ATTACHMENT0, GL.GL_RENDERBUFFER, self.resolved)
+        GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, self.framebuffers[0])
+        for texture, (internal, base, attachment) in zip(self.textures, formats):
+            GL.glBindTexture(self.target, texture)
+            if samples:
+                GL.glTexImage2DMultisample(self.target, samples, internal, WIDTH, HEIGHT, GL.GL_FALSE)
+            else:
+                GL.glTexImage2D(self.target, 0, internal, WIDTH, HEIGHT, 0, base, GL.GL_UNSIGNED_BYTE, None)
+            GL.glFramebufferTexture(GL.GL_FRAMEBUFFER, attachment, texture, 0)
+            GL.glBindTexture(self.target, 0)
+        assert GL.glCheckFramebufferStatus(GL.GL_FRAMEBUFFER) == GL.GL_FRAMEBUFFER_COMPLETE
+
+    def picture(self):
+        GL.glBindFramebuffer(GL.GL_READ_FRAMEBUFFER, self.framebuffers[0])
+        GL.glBindFramebuffer(GL.GL_DRAW_FRAMEBUFFER, self.framebuffers[1])
+        GL.glBlitFramebuffer(0, 0, WIDTH, HEIGHT, 0, 0, WIDTH, HEIGHT, GL.GL_COLOR_BUFFER_BIT, GL.GL_NEAREST)
+        GL.glBindFramebuffer(GL.GL_READ_FRAMEBUFFER, self.framebuffers[1])
+        return tessor.read_pixels(WIDTH, HEIGHT)
+
+    def close(self):
+        GL.glBindFramebuffer(GL.GL_FRAMEBUFFER, 0)
+        GL.glDeleteFramebuffers(2, self.framebuffers)
+        GL.glDeleteTextures(2, self.textures)
+        GL.glDeleteRenderbuffers(1, [self.resolved])
+
+
+@pytest.mark.parametrize("samples", [0, 4])
+def test_host_framebuffers_with_depth_textures(gl, quad_program, samples):
+    host = HostFramebuffer(samples)
+    try:
+        GL.glViewport(0, 0, WIDTH, HEIGHT)
+        before = host_state()
+        frame = draw_frame(quad_program, WIDTH, HEIGHT)
+        assert host_state() == before
+        assert_weighted_picture(host.picture())
+        del frame
+    finally:
+        host.close()
+
+
+@pytest.mark.parametrize("program, env", [
+    pytest.param("weighted_window", {}, id="window"),  # its own framebuffer: the depth is copied
+    pytest.param("weighted_widget", {"QT_QPA_PLATFORM": "xcb"}, id="qt"),  # Qt's framebuffer object
+])
+@pytest.mark.parametrize("samples", [0, 4])
+def test_hosts_show_the_weighted_picture(display, tmp_path, program, env, samples):
+    result = run_program(program, samples, tmp_path / "picture.npy", timeout=300, env=x_env(display, env))
+    assert result.returncode == 0, result.stderr
+    assert_weighted_picture(np.load(tmp_path / "picture.npy"))
+
+
+def test_record_writes_weighted_pictures(restore_context, tmp_path):
+    with offscreen(4, BLENDED) as renderer:
+        assert renderer.record(tmp_path / "weighted.mkv", 2, progress=False) == 2
+    pictures = read_back(tmp_path / "weighted.mkv", tmp_path / "pictures")
+    assert len(pictures) == 2
+    # Compressed: all but the pixels along edges within what the codec changes.
+    assert (np.abs(pictures[1] - reference(WIDTH, HEIGHT)).max(axis=-1) <= 12).mean() > 0.9
+
+
+@pytest.mark.parametrize("method", ["sorted", "weighted"])
+def test_transparency_reads_what_was_set(method):
+    scene = tspy.Scene()
+    assert scene.transparency() == "sorted"
+    scene.set_transparency(method)
+    assert scene.transparency() == method
+
+
+@pytest.mark.parametrize("value, error, text", [
+    ("Weighted", ValueError, "transparency method must be \"sorted\" or \"weighted\", not 'Weighted'"),
+    ("", ValueError, "transparency method must be \"sorted\" or \"weighted\", not ''"),
+    (1, TypeError, "set_transparency(): incompatible function arguments"),
+    (None, TypeError, "set_transparency(): incompatible function arguments"),
+])
+def test_bad_methods_are_refused_and_change_nothing(value, error, text):
+    scene = tspy.Scene()
+    scene.set_transparency("weighted")
+    with pytest.raises(error) as raised:
+        scene.set_transparency(value)
+    assert str(raised.value).startswith(text)
+    assert scene.transparency() == "weighted"
