@@ -49,8 +49,17 @@ namespace {
 // independent chains. On x86-64 each is built for the baseline too (SSE2, which
 // has no unsigned 32-bit maximum, so the loop runs at a third of a copy's speed)
 // and for AVX2, chosen when the library loads; there the check costs next to
-// nothing beside the copy.
-#if defined(__x86_64__) && defined(__has_attribute)
+// nothing beside the copy. Not under ThreadSanitizer: the choice is made by a
+// resolver that runs while the library loads, before the sanitizer's runtime is
+// up, and calls into it.
+#if defined(__SANITIZE_THREAD__)
+#define TESSOR_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSOR_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(TESSOR_THREAD_SANITIZER)
 #if __has_attribute(target_clones)
 #define TESSOR_INDEX_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The sanitizer pass: builds the tspy module and the C++ unit tests with
 # AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer in
-# build/sanitize, runs the unit tests, then the whole Python suite on the real
-# headless EGL context in an interpreter that imports that build. Exits
-# non-zero on any test failure and on any sanitizer report from any process,
-# child interpreters included. Arguments go to pytest.
+# build/sanitize, runs the unit tests, then the C++ tests again under
+# ThreadSanitizer (scripts/sanitize_threads.sh, its own build in build/tsan:
+# the two runtimes cannot share a process), then the whole Python suite on the
+# real headless EGL context in an interpreter that imports the first build.
+# Exits non-zero on any test failure and on any sanitizer report from any
+# process, child interpreters included. Arguments go to pytest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -51,6 +53,7 @@ check_reports() {
 status=0
 (cd "$build" && ctest --output-on-failure) || status=1
 check_reports "the C++ unit tests" || status=1
+PYTHON="$interpreter" ./scripts/sanitize_threads.sh || status=1
 
 # The interpreter is not built with the sanitizers, so their runtime must be
 # loaded before anything else: preloaded, the same files the module links.
