@@ -16,47 +16,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "bindings/arrays.h"
 #include "bindings/bindings.h"
-#include "bindings/conversions.h"
-#include "bindings/uniform_args.h"
 #include "bindings/uniform_values.h"
 #include "engine/shader.h"
 #include "engine/shader_prog.h"
 #include "engine/shader_program_exception.h"
 
 namespace py = pybind11;
-
-namespace tspy {
-
-// The recorder reaches the recording overloads in a capsule of this name, as
-// their first argument, ahead of the value, so that pybind11 dispatches the
-// value over the same overloads in the same order as for `set`.
-constexpr const char* recorder_capsule = "tspy uniform recorder";
-
-struct recorder_arg {
-    uniform_recorder* recorder;
-};
-
-}  // namespace tspy
-
-namespace pybind11 {
-namespace detail {
-
-template <>
-struct type_caster<tspy::recorder_arg> {
-    PYBIND11_TYPE_CASTER(tspy::recorder_arg, const_name("UniformRecorder"));
-
-    bool load(handle src, bool) {
-        if (!PyCapsule_IsValid(src.ptr(), tspy::recorder_capsule)) return false;
-        value.recorder = static_cast<tspy::uniform_recorder*>(PyCapsule_GetPointer(src.ptr(), tspy::recorder_capsule));
-        return true;
-    }
-    static handle cast(const tspy::recorder_arg&, return_value_policy, handle) { return none().release(); }
-};
-
-}  // namespace detail
-}  // namespace pybind11
 
 namespace tspy {
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bindings/bindings.h"
 #include "engine/shader_prog.h"
 
 namespace py = pybind11;
