@@ -95,6 +95,7 @@ rgb_t pixel(read_pixels_t read_pixels, int x, int y) {
 // `color`, the one before it taken out; every fifth of those goes to `other`.
 void draw_pictures(const headless_egl::display_t& display, const glm::vec3& color, inbox& mine, inbox& other,
                    meeting (&meetings)[2], outcome& result) {
+    int met = 0;
     try {
         const headless_egl::context_t context(display, side, side);
         const auto read_pixels = reinterpret_cast<read_pixels_t>(eglGetProcAddress("glReadPixels"));
@@ -125,13 +126,15 @@ void draw_pictures(const headless_egl::display_t& display, const glm::vec3& colo
             if (pixel(read_pixels, side / 2, side / 2) == expected && pixel(read_pixels, 0, side - 1) == rgb_t{0, 0, 0})
                 ++result.right_pictures;
         }
-        meetings[0].arrive_and_wait();
+        meetings[met++].arrive_and_wait();
         result.let_go += mine.let_go();
-        meetings[1].arrive_and_wait();
+        meetings[met++].arrive_and_wait();
         // The names the other thread let go of wait here, and are deleted now.
         engine.redraw();
     } catch (const std::exception& error) {
         result.error = error.what();
+        // The other thread must not wait for this one forever.
+        while (met < 2) meetings[met++].arrive_and_wait();
     }
 }
 
