@@ -70,24 +70,21 @@ void set_float(Target& target, exact_float value) {
     target.set(value.value);
 }
 
-// The GL types of the uniforms that take float arrays or a Vec3.
-constexpr unsigned int gl_float_vec2 = 0x8B50;
-constexpr unsigned int gl_float_vec3 = 0x8B51;
-constexpr unsigned int gl_float_vec4 = 0x8B52;
-constexpr unsigned int gl_float_mat2 = 0x8B5A;
-constexpr unsigned int gl_float_mat3 = 0x8B5B;
-constexpr unsigned int gl_float_mat4 = 0x8B5C;
+// The uniforms that take float arrays or a Vec3 are told apart by what their
+// GL type's converter uploads (engine/uniform_converter.h): one kind of upload
+// for each of these types.
+using call_t = TS::uniform_call_t;
 
-// What to pass, instead of an array of numbers, for a value of a uniform of
-// `type` that is no block; nullptr when no array or class value fits it.
-const char* instead_of_a_block(unsigned int type) {
-    switch (type) {
-    case gl_float_vec2: return "an array of shape (1, 2)";
-    case gl_float_vec3: return "a Vec3";
-    case gl_float_vec4: return "an array of shape (1, 4)";
-    case gl_float_mat2: return "an array of shape (2, 2)";
-    case gl_float_mat3: return "an array of shape (3, 3)";
-    case gl_float_mat4: return "a Mat4 or an array of shape (4, 4)";
+// What to pass, instead of an array of numbers, for a value of `variable`, a
+// uniform that is no block; nullptr when no array or class value fits it.
+const char* instead_of_a_block(const uniform_t& variable) {
+    switch (variable.converter().call) {
+    case call_t::f2: return "an array of shape (1, 2)";
+    case call_t::f3: return "a Vec3";
+    case call_t::f4: return "an array of shape (1, 4)";
+    case call_t::m2: return "an array of shape (2, 2)";
+    case call_t::m3: return "an array of shape (3, 3)";
+    case call_t::m4: return "a Mat4 or an array of shape (4, 4)";
     default: return nullptr;
     }
 }
@@ -99,7 +96,7 @@ template <typename Target, typename T, bool first>
 void set_block(Target& target, const quick_arg<std::vector<T>, first>& values) {
     const uniform_t& variable = variable_of(target);
     if (values.from_array && variable.enabled() && variable.buffer() == 0)
-        if (const char* instead = instead_of_a_block(variable.type()))
+        if (const char* instead = instead_of_a_block(variable))
             throw TS::shader_program_exception_t("Uniform [" + variable.name() +
                                                  "] is not a uniform block! An array of numbers sets a uniform "
                                                  "block; for this uniform pass " +
@@ -140,12 +137,12 @@ void upload_elements(Target& variable, const float_array& array, bool matrices, 
 template <typename Target>
 void upload(Target& target, const float_array& array, bool matrices, int order, std::size_t count, bool single) {
     const uniform_t& variable = variable_of(target);
-    const unsigned int types[2][5] = {{0, 0, gl_float_vec2, 0, gl_float_vec4},
-                                      {0, 0, gl_float_mat2, gl_float_mat3, gl_float_mat4}};
-    const unsigned int type = types[matrices ? 1 : 0][order];
+    const call_t calls[2][5] = {{call_t::none, call_t::none, call_t::f2, call_t::none, call_t::f4},
+                                {call_t::none, call_t::none, call_t::m2, call_t::m3, call_t::m4}};
+    const call_t call = calls[matrices ? 1 : 0][order];
     // GL takes more elements than the uniform holds without a word and drops
     // them (or, for a uniform that is no array, drops the whole call).
-    if (variable.enabled() && variable.type() == type && variable.location() >= 0 &&
+    if (variable.enabled() && variable.converter().call == call && variable.location() >= 0 &&
         count > static_cast<std::size_t>(variable.size()))
         throw py::value_error("set(): uniform [" + variable.name() + "] holds " + std::to_string(variable.size()) +
                               (variable.size() == 1 ? " element" : " elements") + ", got " +
@@ -180,7 +177,7 @@ void set_array(Target& target, set_array_arg arg) {
     const auto dim = [&](int i) { return array.dim(i); };
     const bool square = array.ndim() == 2 && dim(0) == dim(1) && dim(0) >= 2 && dim(0) <= 4;
     // (2, 2) and (4, 4) also read as two or four vectors; the uniform's type tells which.
-    const bool vector_uniform = variable.type() == gl_float_vec2 || variable.type() == gl_float_vec4;
+    const bool vector_uniform = variable.converter().call == call_t::f2 || variable.converter().call == call_t::f4;
     if (square && !(vector_uniform && dim(0) != 3)) {
         upload(target, array, true, static_cast<int>(dim(0)), 1, true);
         return;
