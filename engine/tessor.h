@@ -12,7 +12,8 @@
 // Threads, and the state the engine keeps where.
 //
 // The engine starts no threads, and a draw takes no lock unless it finds names
-// waiting to be deleted. What it keeps:
+// waiting to be deleted, or a context other than the one last seen on its
+// thread. What it keeps:
 // - per process, each shared with care: the GL entry points, loaded once by the
 //   first tessor_t constructed with a context current, under a lock, and never
 //   written again (gl_loader.h says why one table serves every context); the
@@ -39,7 +40,7 @@
 // another thread draws: a declaration takes the registry's mutex and joins one
 // group to the other through an atomic link, never moving a context's group, so
 // a draw on another thread sees the groups either apart or joined, each answer
-// right at its moment. The test tests/cpp/threads_test.cpp does the first three under
+// right at its moment. tests/cpp/threads_test.cpp does the first three under
 // ThreadSanitizer. It may not: call anything on a node while another thread
 // calls anything on it or on a node it reaches (a draw reads the revisions that
 // setters write; a draw of a shared buffer records layouts in it); make a
