@@ -6,6 +6,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "bindings/bindings.h"
 
 namespace py = pybind11;
 

@@ -1,6 +1,14 @@
 #pragma once
+// What every binding source includes: the registration functions, and every
+// type caster the bindings add to pybind11's. A caster must be seen by every
+// source that converts its type, or two sources would convert it differently
+// (and break the one-definition rule), so they all come in here.
 
 #include <pybind11/pybind11.h>
+
+#include "bindings/arrays.h"
+#include "bindings/conversions.h"
+#include "bindings/uniform_args.h"
 
 namespace tspy {
 

@@ -9,7 +9,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "bindings/arrays.h"
 #include "bindings/bindings.h"
 #include "engine/buffer.h"
 

@@ -7,7 +7,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "bindings/arrays.h"
 #include "bindings/bindings.h"
 #include "engine/buffer.h"
 #include "engine/builtin_objects.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Conversions between Python values and engine types beyond pybind11's own.
-// Every binding source that passes a uniforms callback must include this file.
+// Included through bindings/bindings.h, with the other casters.
 
 #include <memory>
 #include <utility>
@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include "engine/fwd.h"
+#include "engine/shader_prog.h"
 
 namespace tspy {
 
@@ -46,6 +47,16 @@ struct python_uniforms_callback {
 // converting pass, so overloads for int and float resolve by the argument's type.
 struct exact_float {
     float value;
+};
+
+// What Object.set_uniform hands the overloads of UniformVariable.set as their
+// first argument when a value is to be kept rather than uploaded
+// (bindings/uniform_values.h): a capsule of this name over the recorder, which
+// no other value converts from.
+struct uniform_recorder;
+constexpr const char* recorder_capsule = "tspy uniform recorder";
+struct recorder_arg {
+    uniform_recorder* recorder;
 };
 
 }  // namespace tspy
@@ -91,6 +102,18 @@ struct type_caster<tspy::exact_float> {
     }
 
     static handle cast(tspy::exact_float v, return_value_policy, handle) { return PyFloat_FromDouble(v.value); }
+};
+
+template <>
+struct type_caster<tspy::recorder_arg> {
+    PYBIND11_TYPE_CASTER(tspy::recorder_arg, const_name("UniformRecorder"));
+
+    bool load(handle src, bool) {
+        if (!PyCapsule_IsValid(src.ptr(), tspy::recorder_capsule)) return false;
+        value.recorder = static_cast<tspy::uniform_recorder*>(PyCapsule_GetPointer(src.ptr(), tspy::recorder_capsule));
+        return true;
+    }
+    static handle cast(const tspy::recorder_arg&, return_value_policy, handle) { return none().release(); }
 };
 
 }  // namespace detail

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "bindings/conversions.h"
+#include "bindings/bindings.h"
+#include "bindings/pybind_internals.h"
 #include "engine/frame.h"
 #include "engine/object.h"
 #include "engine/scene.h"
@@ -67,22 +68,15 @@ std::unordered_map<PyObject*, mirror_t>& mirrors() {
 }
 
 template <typename Holder>
-const Holder* constructed_holder(PyObject* self) {
-    auto value_and_holder = reinterpret_cast<py::detail::instance*>(self)->get_value_and_holder();
-    if (!value_and_holder.holder_constructed()) return nullptr;
-    return &value_and_holder.template holder<Holder>();
-}
-
-template <typename Holder>
 long node_holders(PyObject* self) {
-    const Holder* holder = constructed_holder<Holder>(self);
+    const Holder* holder = internals::constructed_holder<Holder>(self);
     return holder != nullptr ? holder->use_count() : 0;
 }
 
 // The Engine's wrapper is always its only holder.
 template <>
 long node_holders<std::unique_ptr<TS::tessor_t>>(PyObject* self) {
-    return constructed_holder<std::unique_ptr<TS::tessor_t>>(self) != nullptr ? 1 : 0;
+    return internals::constructed_holder<std::unique_ptr<TS::tessor_t>>(self) != nullptr ? 1 : 0;
 }
 
 const mirror_t* find_mirror(PyObject* wrapper) {
@@ -117,7 +111,7 @@ PyObject* reported_callable(PyObject*) {
 
 template <>
 PyObject* reported_callable<object_holder>(PyObject* self) {
-    const object_holder* holder = constructed_holder<object_holder>(self);
+    const object_holder* holder = internals::constructed_holder<object_holder>(self);
     if (holder == nullptr || !*holder || !closed(self, node_holders<object_holder>)) return nullptr;
     return python_callable(**holder);
 }
@@ -136,7 +130,7 @@ int clear(PyObject* self) {
     if (reported_callable<Holder>(self) == nullptr) return 0;
     // Moved out before it is released: releasing a callable runs arbitrary
     // Python code, which must find the object without it already.
-    TS::object_t& object = **constructed_holder<object_holder>(self);
+    TS::object_t& object = **internals::constructed_holder<object_holder>(self);
     TS::uniforms_callback_t released = object.get_uniforms_callback();
     object.set_uniforms_callback(nullptr);
     return 0;
@@ -166,7 +160,7 @@ void forget_mirror(PyObject* wrapper) {
 void dealloc(PyObject* self) {
     PyObject_GC_UnTrack(self);
     forget_mirror(self);
-    py::detail::pybind11_object_dealloc(self);
+    internals::default_dealloc(self);
 }
 
 template <typename Holder>
@@ -180,15 +174,10 @@ py::custom_type_setup collectable() {
     });
 }
 
-template <typename T>
-PyObject* wrapper_of(const T* node) {
-    return py::detail::get_object_handle(node, py::detail::get_type_info(typeid(T))).ptr();
-}
-
 template <typename HolderNode, typename HolderHolder, typename HeldNode, typename HeldHolder>
 void mirror(const HolderNode& holder, const HeldNode& held) {
-    PyObject* holder_wrapper = wrapper_of(&holder);
-    PyObject* held_wrapper = wrapper_of(&held);
+    PyObject* holder_wrapper = internals::existing_wrapper(&holder);
+    PyObject* held_wrapper = internals::existing_wrapper(&held);
     // Both were just passed in from Python, so both have wrappers; without one
     // the edge stays unmirrored and its nodes are simply never reported.
     if (holder_wrapper == nullptr || held_wrapper == nullptr) return;
@@ -205,8 +194,8 @@ void mirror(const HolderNode& holder, const HeldNode& held) {
 // `held_node` out of the table.
 template <typename HolderNode, typename HeldNode>
 void unmirror(const HolderNode& holder_node, const HeldNode& held_node, std::size_t count) {
-    PyObject* holder = wrapper_of(&holder_node);
-    PyObject* held = wrapper_of(&held_node);
+    PyObject* holder = internals::existing_wrapper(&holder_node);
+    PyObject* held = internals::existing_wrapper(&held_node);
     if (holder == nullptr || held == nullptr) return;
     const auto from = mirrors().find(holder);
     const auto to = mirrors().find(held);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +16,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include "bindings/arrays.h"
 #include "bindings/bindings.h"
-#include "bindings/conversions.h"
-#include "bindings/uniform_args.h"
+#include "bindings/uniform_values.h"
 #include "engine/shader.h"
 #include "engine/shader_prog.h"
 #include "engine/shader_program_exception.h"
@@ -38,29 +37,54 @@ void check_single_value_count(std::size_t count) {
                               " would read past the single value given: use a count of 0 or 1");
 }
 
-template <typename T, bool first>
-void set_value(uniform_t& variable, quick_arg<T, first> value) {
-    variable.set(value.value);
+// What the overloads of `set` hand their values to: the variable itself, which
+// uploads them, or a recorder, which keeps what the variable would upload.
+// Either way the variable's convert() checks and converts them.
+const uniform_t& variable_of(const uniform_t& variable) { return variable; }
+const uniform_t& variable_of(const uniform_recorder& recorder) { return *recorder.variable; }
+
+template <typename Target, typename T, bool first>
+void set_value(Target& target, quick_arg<T, first> value) {
+    target.set(value.value);
 }
 
-// The GL types of the uniforms that take float arrays or a Vec3.
-constexpr unsigned int gl_float_vec2 = 0x8B50;
-constexpr unsigned int gl_float_vec3 = 0x8B51;
-constexpr unsigned int gl_float_vec4 = 0x8B52;
-constexpr unsigned int gl_float_mat2 = 0x8B5A;
-constexpr unsigned int gl_float_mat3 = 0x8B5B;
-constexpr unsigned int gl_float_mat4 = 0x8B5C;
+template <typename Target, typename T>
+void set_plain(Target& target, const T& value) {
+    target.set(value);
+}
 
-// What to pass, instead of an array of numbers, for a value of a uniform of
-// `type` that is no block; nullptr when no array or class value fits it.
-const char* instead_of_a_block(unsigned int type) {
-    switch (type) {
-    case gl_float_vec2: return "an array of shape (1, 2)";
-    case gl_float_vec3: return "a Vec3";
-    case gl_float_vec4: return "an array of shape (1, 4)";
-    case gl_float_mat2: return "an array of shape (2, 2)";
-    case gl_float_mat3: return "an array of shape (3, 3)";
-    case gl_float_mat4: return "a Mat4 or an array of shape (4, 4)";
+template <typename Target, typename T>
+void set_with_count(Target& target, T value, std::size_t count) {
+    check_single_value_count(count);
+    target.set(&value, count);
+}
+
+template <typename Target>
+void set_float_with_count(Target& target, exact_float value, std::size_t count) {
+    check_single_value_count(count);
+    target.set(&value.value, count);
+}
+
+template <typename Target>
+void set_float(Target& target, exact_float value) {
+    target.set(value.value);
+}
+
+// The uniforms that take float arrays or a Vec3 are told apart by what their
+// GL type's converter uploads (engine/uniform_converter.h): one kind of upload
+// for each of these types.
+using call_t = TS::uniform_call_t;
+
+// What to pass, instead of an array of numbers, for a value of `variable`, a
+// uniform that is no block; nullptr when no array or class value fits it.
+const char* instead_of_a_block(const uniform_t& variable) {
+    switch (variable.converter().call) {
+    case call_t::f2: return "an array of shape (1, 2)";
+    case call_t::f3: return "a Vec3";
+    case call_t::f4: return "an array of shape (1, 4)";
+    case call_t::m2: return "an array of shape (2, 2)";
+    case call_t::m3: return "an array of shape (3, 3)";
+    case call_t::m4: return "a Mat4 or an array of shape (4, 4)";
     default: return nullptr;
     }
 }
@@ -68,19 +92,21 @@ const char* instead_of_a_block(unsigned int type) {
 // An array of numbers reaches the block overloads before the array one (they
 // were there first), so the engine's refusal on a plain uniform says what the
 // caller meant to pass; a list keeps the engine's words.
-template <typename T, bool first>
-void set_block(uniform_t& variable, const quick_arg<std::vector<T>, first>& values) {
+template <typename Target, typename T, bool first>
+void set_block(Target& target, const quick_arg<std::vector<T>, first>& values) {
+    const uniform_t& variable = variable_of(target);
     if (values.from_array && variable.enabled() && variable.buffer() == 0)
-        if (const char* instead = instead_of_a_block(variable.type()))
+        if (const char* instead = instead_of_a_block(variable))
             throw TS::shader_program_exception_t("Uniform [" + variable.name() +
                                                  "] is not a uniform block! An array of numbers sets a uniform "
                                                  "block; for this uniform pass " +
                                                  std::string(instead));
-    variable.set(values.value);
+    target.set(values.value);
 }
 
 // `count` elements of an array uniform, converted into GLM's layout.
-void upload_elements(uniform_t& variable, const float_array& array, bool matrices, int order, std::size_t count) {
+template <typename Target>
+void upload_elements(Target& variable, const float_array& array, bool matrices, int order, std::size_t count) {
     if (!matrices) {
         if (order == 2) {
             std::vector<glm::vec2> values(count);
@@ -108,14 +134,15 @@ void upload_elements(uniform_t& variable, const float_array& array, bool matrice
 
 // Uploads `count` elements of `order`-component vectors or `order`×`order`
 // matrices given row after row.
-void upload(uniform_t& variable, const float_array& array, bool matrices, int order, std::size_t count,
-            bool single) {
-    const unsigned int types[2][5] = {{0, 0, gl_float_vec2, 0, gl_float_vec4},
-                                      {0, 0, gl_float_mat2, gl_float_mat3, gl_float_mat4}};
-    const unsigned int type = types[matrices ? 1 : 0][order];
+template <typename Target>
+void upload(Target& target, const float_array& array, bool matrices, int order, std::size_t count, bool single) {
+    const uniform_t& variable = variable_of(target);
+    const call_t calls[2][5] = {{call_t::none, call_t::none, call_t::f2, call_t::none, call_t::f4},
+                                {call_t::none, call_t::none, call_t::m2, call_t::m3, call_t::m4}};
+    const call_t call = calls[matrices ? 1 : 0][order];
     // GL takes more elements than the uniform holds without a word and drops
     // them (or, for a uniform that is no array, drops the whole call).
-    if (variable.enabled() && variable.type() == type && variable.location() >= 0 &&
+    if (variable.enabled() && variable.converter().call == call && variable.location() >= 0 &&
         count > static_cast<std::size_t>(variable.size()))
         throw py::value_error("set(): uniform [" + variable.name() + "] holds " + std::to_string(variable.size()) +
                               (variable.size() == 1 ? " element" : " elements") + ", got " +
@@ -123,46 +150,48 @@ void upload(uniform_t& variable, const float_array& array, bool matrices, int or
     if (single) {
         // One element: on the stack, to the setter of its type.
         if (!matrices) {
-            if (order == 2) variable.set(glm::vec2(array.data()[0], array.data()[1]));
-            else variable.set(glm::vec4(array.data()[0], array.data()[1], array.data()[2], array.data()[3]));
+            if (order == 2) target.set(glm::vec2(array.data()[0], array.data()[1]));
+            else target.set(glm::vec4(array.data()[0], array.data()[1], array.data()[2], array.data()[3]));
         } else if (order == 2) {
             glm::mat2 value;
             to_column_major(array.data(), 1, 2, &value[0][0]);
-            variable.set(value);
+            target.set(value);
         } else if (order == 3) {
             glm::mat3 value;
             to_column_major(array.data(), 1, 3, &value[0][0]);
-            variable.set(value);
+            target.set(value);
         } else {
             glm::mat4 value;
             to_column_major(array.data(), 1, 4, &value[0][0]);
-            variable.set(value);
+            target.set(value);
         }
         return;
     }
-    upload_elements(variable, array, matrices, order, count);
+    upload_elements(target, array, matrices, order, count);
 }
 
-void set_array(uniform_t& variable, set_array_arg arg) {
+template <typename Target>
+void set_array(Target& target, set_array_arg arg) {
+    const uniform_t& variable = variable_of(target);
     const float_array array(arg.source, "set()");
     const auto dim = [&](int i) { return array.dim(i); };
     const bool square = array.ndim() == 2 && dim(0) == dim(1) && dim(0) >= 2 && dim(0) <= 4;
     // (2, 2) and (4, 4) also read as two or four vectors; the uniform's type tells which.
-    const bool vector_uniform = variable.type() == gl_float_vec2 || variable.type() == gl_float_vec4;
+    const bool vector_uniform = variable.converter().call == call_t::f2 || variable.converter().call == call_t::f4;
     if (square && !(vector_uniform && dim(0) != 3)) {
-        upload(variable, array, true, static_cast<int>(dim(0)), 1, true);
+        upload(target, array, true, static_cast<int>(dim(0)), 1, true);
         return;
     }
     if (array.ndim() == 3 && dim(1) == dim(2) && dim(1) >= 2 && dim(1) <= 4) {
-        upload(variable, array, true, static_cast<int>(dim(1)), static_cast<std::size_t>(dim(0)), false);
+        upload(target, array, true, static_cast<int>(dim(1)), static_cast<std::size_t>(dim(0)), false);
         return;
     }
     if (array.ndim() == 1 && (dim(0) == 2 || dim(0) == 4)) {
-        upload(variable, array, false, static_cast<int>(dim(0)), 1, true);
+        upload(target, array, false, static_cast<int>(dim(0)), 1, true);
         return;
     }
     if (array.ndim() == 2 && (dim(1) == 2 || dim(1) == 4)) {
-        upload(variable, array, false, static_cast<int>(dim(1)), static_cast<std::size_t>(dim(0)), false);
+        upload(target, array, false, static_cast<int>(dim(1)), static_cast<std::size_t>(dim(0)), false);
         return;
     }
     throw py::value_error("set(): a float array must have shape (2, 2), (3, 3) or (4, 4) for a matrix, "
@@ -170,6 +199,39 @@ void set_array(uniform_t& variable, set_array_arg arg) {
                           "or (N, 2) or (N, 4) for an array of vectors; got shape " +
                           array.shape_text());
 }
+
+// The overloads of `set`, in their order, over `Target`: each handed to `add`.
+// Arrays come after every other overload, so a value one of those takes still goes there.
+template <typename Target, typename Add>
+void add_set_overloads(Add&& add) {
+    add(&set_block<Target, glm::vec2, true>);
+    add(&set_block<Target, glm::vec3, false>);
+    add(&set_block<Target, glm::vec4, false>);
+    add(&set_block<Target, int, false>);
+    add(&set_block<Target, float, false>);
+    add(&set_with_count<Target, int>);
+    add(&set_with_count<Target, unsigned int>);
+    add(&set_float_with_count<Target>);
+    add(&set_float<Target>);
+    add(&set_value<Target, int, false>);
+    add(&set_plain<Target, glm::vec2>);
+    add(&set_value<Target, glm::vec3, false>);
+    add(&set_plain<Target, glm::vec4>);
+    add(&set_plain<Target, glm::mat2>);
+    add(&set_plain<Target, glm::mat3>);
+    add(&set_value<Target, glm::mat4, false>);
+    add(&set_array<Target>);
+}
+
+// One recording overload, chained after `before`.
+template <typename... Args>
+py::object recording_overload(void (*body)(uniform_recorder&, Args...), const py::object& before) {
+    return py::cpp_function(
+        [body](recorder_arg arg, Args... args) { body(*arg.recorder, std::forward<Args>(args)...); },
+        py::name("set"), py::sibling(before));
+}
+
+py::object* recording_set = nullptr;
 
 // What classify_set_arg() found for the value being dispatched.
 struct set_arg_memo {
@@ -258,6 +320,14 @@ void install_set_entry(py::class_<uniform_t, std::shared_ptr<uniform_t>>& unifor
 
 }  // namespace
 
+TS::uniform_value_t record_set_value(const std::shared_ptr<uniform_t>& variable, py::handle value) {
+    uniform_recorder recorder{variable, std::nullopt};
+    const py::capsule arg(&recorder, recorder_capsule);
+    (*recording_set)(arg, value);
+    if (!recorder.value) throw std::invalid_argument("uniform [" + variable->name() + "] takes no value");
+    return std::move(*recorder.value);
+}
+
 set_arg_kind classify_set_arg(PyObject* src, bool first_overload) {
     // The first overload runs first in each pass and classifies afresh; the
     // others trust the answer only for the same object, which is alive for the
@@ -305,38 +375,13 @@ void bind_shader_prog(py::module_& m) {
             "Get uniform variable by name", py::arg("name"));
 
     py::class_<uniform_t, std::shared_ptr<uniform_t>> uniform_variable(shader_prog, "UniformVariable");
-    uniform_variable
-        .def("set", &set_block<glm::vec2, true>)
-        .def("set", &set_block<glm::vec3, false>)
-        .def("set", &set_block<glm::vec4, false>)
-        .def("set", &set_block<int, false>)
-        .def("set", &set_block<float, false>)
-        .def("set",
-             [](uniform_t& variable, int value, std::size_t count) {
-                 check_single_value_count(count);
-                 variable.set(&value, count);
-             })
-        .def("set",
-             [](uniform_t& variable, unsigned int value, std::size_t count) {
-                 check_single_value_count(count);
-                 variable.set(&value, count);
-             })
-        .def("set",
-             [](uniform_t& variable, exact_float value, std::size_t count) {
-                 check_single_value_count(count);
-                 variable.set(&value.value, count);
-             })
-        .def("set", [](uniform_t& variable, exact_float value) { variable.set(value.value); })
-        .def("set", &set_value<int, false>)
-        .def("set", [](uniform_t& variable, const glm::vec2& value) { variable.set(value); })
-        .def("set", &set_value<glm::vec3, false>)
-        .def("set", [](uniform_t& variable, const glm::vec4& value) { variable.set(value); })
-        .def("set", [](uniform_t& variable, const glm::mat2& value) { variable.set(value); })
-        .def("set", [](uniform_t& variable, const glm::mat3& value) { variable.set(value); })
-        .def("set", &set_value<glm::mat4, false>)
-        // Arrays come after every overload above, so a value one of those takes still goes there.
-        .def("set", &set_array);
+    add_set_overloads<uniform_t>([&](auto body) { uniform_variable.def("set", body); });
     install_set_entry(uniform_variable);
+    // The same overloads over a recorder, which Object.set_uniform calls
+    // (record_set_value); kept for the life of the process, as the class's own.
+    auto* recorded = new py::object();
+    add_set_overloads<uniform_recorder>([&](auto body) { *recorded = recording_overload(body, *recorded); });
+    recording_set = recorded;
 
     // After the defined names, the nested class included: the texts
     // create_default builds from, for programs of one's own that start from
@@ -351,3 +396,4 @@ void bind_shader_prog(py::module_& m) {
 }
 
 }  // namespace tspy
+

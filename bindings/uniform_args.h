@@ -8,8 +8,9 @@
 // message; numbers ask numpy arrays for __index__ or __float__, which raise. A
 // Mat4 passes fifteen overloads before its own. The conversions here give the
 // same answer as pybind11's own for every value, only sooner where the answer is
-// known to be no. Include this file only where `set` is bound: it specialises
-// pybind11's casters of the GLM types that have no Python class.
+// known to be no. It specialises pybind11's casters of the GLM types that have
+// no Python class (they refuse every value), so every source sees it, through
+// bindings/bindings.h.
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>

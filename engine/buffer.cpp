@@ -50,8 +50,17 @@ namespace {
 // independent chains. On x86-64 each is built for the baseline too (SSE2, which
 // has no unsigned 32-bit maximum, so the loop runs at a third of a copy's speed)
 // and for AVX2, chosen when the library loads; there the check costs next to
-// nothing beside the copy.
-#if defined(__x86_64__) && defined(__has_attribute)
+// nothing beside the copy. Not under ThreadSanitizer: the choice is made by a
+// resolver that runs while the library loads, before the sanitizer's runtime is
+// up, and calls into it.
+#if defined(__SANITIZE_THREAD__)
+#define TESSOR_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESSOR_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(TESSOR_THREAD_SANITIZER)
 #if __has_attribute(target_clones)
 #define TESSOR_INDEX_LOOP_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
@@ -220,9 +229,8 @@ void buffer_t::create(std::size_t count, layout_t layout, const float* data, con
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    attribs.push_back({0, 3, 0});
-    if (layout != layout_t::position) attribs.push_back({3, 3, 12});
-    if (layout == layout_t::position_color_vector) attribs.push_back({6, 3, 24});
+    for (std::size_t i = 0; i < record_attributes_in(record_floats); ++i)
+        attribs.push_back(record_attributes[i].attrib);
     stride = static_cast<int>(record_floats * sizeof(float));
 }
 
@@ -303,7 +311,13 @@ namespace {
 std::atomic<std::uint64_t> extra_locations_seen{0};
 constexpr int max_extra_location = 63;
 
-bool is_record_location(int location) { return location == 0 || location == 3 || location == 6; }
+// "0 position, 3 colour, 6 vectors"
+std::string record_locations_text() {
+    std::string text;
+    for (const record_attribute_t& attribute : record_attributes)
+        text += (text.empty() ? "" : ", ") + std::to_string(attribute.attrib.location) + " " + attribute.name;
+    return text;
+}
 
 void point_extra(const buffer_t::extra_attrib_t& extra) {
     glEnableVertexAttribArray(static_cast<GLuint>(extra.location));
@@ -314,7 +328,7 @@ void point_extra(const buffer_t::extra_attrib_t& extra) {
 void buffer_t::check_attribute(int location, int components) {
     if (is_record_location(location))
         throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
-                                    " is one of the buffer's own (0 position, 3 colour, 6 vectors)");
+                                    " is one of the buffer's own (" + record_locations_text() + ")");
     const int max_attribs = std::min(max_vertex_attribs_here(), max_extra_location + 1);
     if (location < 0 || location >= max_attribs)
         throw std::invalid_argument("set_attribute(): location " + std::to_string(location) +
@@ -444,10 +458,7 @@ void buffer_t::enable_vertex_attribs() const {
     require_own_context(owner.get(), "Buffer");
     require_gl();
     note_vertex_array_change();
-    for (const auto& attrib : attribs) glEnableVertexAttribArray(static_cast<GLuint>(attrib.location));
-    for (const auto& attrib : attribs)
-        glVertexAttribPointer(static_cast<GLuint>(attrib.location), attrib.components, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(attrib.offset)));
+    for (const auto& attrib : attribs) point_attribute(attrib, stride);
     if (extras.empty()) return;
     for (const auto& extra : extras) {
         glBindBuffer(GL_ARRAY_BUFFER, extra.vbo);
@@ -483,14 +494,14 @@ void buffer_t::record_layout(gl_state_t& gl) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, has_index_buffer ? ibo : 0);
     // Every location a layout uses: another buffer's enable_vertex_attribs may have
     // switched on one that this layout has not.
-    for (const GLuint location : {0u, 3u, 6u}) {
+    for (const record_attribute_t& attribute : record_attributes) {
         const vertex_attrib_t* used = nullptr;
         for (const auto& attrib : attribs)
-            if (static_cast<GLuint>(attrib.location) == location) used = &attrib;
+            if (attrib.location == attribute.attrib.location) used = &attrib;
         if (used != nullptr)
             point_attribute(*used, stride);
         else
-            glDisableVertexAttribArray(location);
+            glDisableVertexAttribArray(static_cast<GLuint>(attribute.attrib.location));
     }
     const std::uint64_t seen = extra_locations_seen.load(std::memory_order_relaxed);
     if (seen != 0) {

@@ -10,20 +10,18 @@
 
 #include "engine/context.h"
 #include "engine/fwd.h"
+#include "engine/vertex_layout.h"
 
 namespace TS {
 
 // The GPU copy of one mesh: a vertex array, one vertex buffer of interleaved
-// float records (position at location 0, colour at 3, vector at 6) and, once
+// float records (engine/vertex_layout.h: position at location 0, colour at 3,
+// vector at 6) and, once
 // added, an element buffer of 32-bit indices. Held through shared handles and
 // never copied or moved, so its GL names have exactly one owner.
 class buffer_t {
 public:
-    struct vertex_attrib_t {
-        int location;
-        int components;
-        int offset;
-    };
+    using vertex_attrib_t = TS::vertex_attrib_t;
 
     explicit buffer_t(const std::vector<glm::vec3>& vertices);
     buffer_t(const std::vector<glm::vec3>& vertices, const glm::vec3& color);

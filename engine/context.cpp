@@ -20,33 +20,52 @@
 
 namespace TS {
 
+// Every field is read and written under registry_mutex, except where said.
 class gl_group_t {
 public:
-    // Set when a declaration joined this group to another: that one stands for both.
-    gl_group_ref joined_into;
+    // Set once, when a declaration joined this group to another: that one
+    // stands for both. Read without the lock (root(), by draws on any thread);
+    // the group it names lives as long as this one (joined_owner).
+    std::atomic<gl_group_t*> joined_into{nullptr};
+    gl_group_ref joined_owner;
     // Live contexts known to be in the group; at 0 the group is gone.
     int contexts = 0;
     bool gone = false;
     std::array<std::vector<unsigned int>, gl_name_kinds> queue;
-    bool queued = false;
+    // Whether the queue holds names: read without the lock, to pass over an
+    // empty queue at no cost; set and cleared under it.
+    std::atomic<bool> queued{false};
 
     gl_group_t* root() noexcept {
         gl_group_t* group = this;
-        while (group->joined_into) group = group->joined_into.get();
+        while (gl_group_t* next = group->joined_into.load(std::memory_order_acquire)) group = next;
         return group;
     }
 };
 
+namespace {
+// The same as a reference that keeps it. Caller holds registry_mutex.
+gl_group_ref root_of(gl_group_ref group) {
+    while (group->joined_owner) group = group->joined_owner;
+    return group;
+}
+}  // namespace
+
+// The fields the registry changes are read and written under registry_mutex,
+// except where said; the others belong to the thread the context is current on.
 class gl_context_t {
 public:
-    // Always the root of its share group: a declaration that joins groups moves it.
+    // The group it was made in, never changed: a declaration that joins groups
+    // joins that group to another (its root() is the share group now).
     gl_group_ref group;
     // The EGL display it was seen current with, to ask EGL whether it still
     // exists; null for GLX, which has no safe query for a destroyed context.
     void* egl_display = nullptr;
-    bool gone = false;
+    // Read without the lock by the threads that had it current last.
+    std::atomic<bool> gone{false};
     std::vector<unsigned int> vertex_arrays;
-    bool queued = false;
+    // As gl_group_t::queued, for vertex_arrays.
+    std::atomic<bool> queued{false};
     // Moved on by every host call that may have changed one of its vertex
     // arrays (note_vertex_array_change); starts at 1, a stamp of 0 means "none".
     std::uint64_t vertex_arrays_revision = 1;
@@ -71,8 +90,9 @@ public:
     }
 
     static std::uint64_t next_serial() noexcept {
-        static std::uint64_t last = 0;
-        return ++last;
+        // Records are made on any thread that finds a new context current.
+        static std::atomic<std::uint64_t> last{0};
+        return last.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 };
 
@@ -116,17 +136,22 @@ platform_t look_up_platform() {
 }
 
 std::mutex registry_mutex;
-platform_t platform;
-bool platform_looked_up = false;
 
-const platform_t& the_platform() {
-    // Looked up again while nothing is found: the host may load its window
-    // system after the engine's first question (it must before any GL work).
-    if (!platform_looked_up || !platform.known()) {
-        platform = look_up_platform();
-        platform_looked_up = true;
+// Looked up once under a lock and kept from then on, unchanged; looked up again
+// while nothing is found: the host may load its window system after the
+// engine's first question (it must before any GL work).
+platform_t the_platform() {
+    static std::atomic<const platform_t*> found{nullptr};
+    if (const platform_t* kept = found.load(std::memory_order_acquire)) return *kept;
+    static std::mutex looking;
+    const std::lock_guard<std::mutex> lock(looking);
+    if (const platform_t* kept = found.load(std::memory_order_relaxed)) return *kept;
+    const platform_t looked_up = look_up_platform();
+    if (looked_up.known()) {
+        static const platform_t kept = looked_up;
+        found.store(&kept, std::memory_order_release);
     }
-    return platform;
+    return looked_up;
 }
 
 void* platform_context(const platform_t& p) {
@@ -155,14 +180,14 @@ const gl_context_ref& unknown_platform_context() {
 
 void forget_group_queue(gl_group_t& group) {
     for (auto& names : group.queue) std::vector<unsigned int>().swap(names);
-    group.queued = false;
+    group.queued.store(false, std::memory_order_relaxed);
 }
 
 // Contexts destroyed since the last look are taken out of their groups; a group
 // left without contexts is gone, and its queue with it. Never asks about the
 // context current here: EGL keeps a context destroyed while current until it is
 // released, and the engine keeps drawing into it till then. Caller holds the mutex.
-void forget_destroyed_contexts(void* current) {
+void forget_destroyed_contexts(void* current, const platform_t& platform) {
     if (platform.egl_query_context == nullptr) return;
     auto& contexts = registry();
     for (auto it = contexts.begin(); it != contexts.end();) {
@@ -173,8 +198,8 @@ void forget_destroyed_contexts(void* current) {
             ++it;
             continue;
         }
-        context.gone = true;
-        context.queued = false;
+        context.gone.store(true, std::memory_order_relaxed);
+        context.queued.store(false, std::memory_order_relaxed);
         std::vector<unsigned int>().swap(context.vertex_arrays);
         gl_group_t* group = context.group->root();
         if (--group->contexts <= 0) {
@@ -224,8 +249,7 @@ void delete_names(gl_name_kind_t kind, const unsigned int* names, std::size_t co
 }  // namespace
 
 void* current_context_handle() noexcept {
-    const platform_t& p = the_platform();
-    return platform_context(p);
+    return platform_context(the_platform());
 }
 
 // Depth of the context_kept_t scopes on this thread, and whether last_context
@@ -279,17 +303,19 @@ void mark(gl_context_t& context) {
 }  // namespace
 
 const gl_context_ref& current_gl_context() {
-    const platform_t& p = the_platform();
+    const platform_t p = the_platform();
     if (!p.known()) return unknown_platform_context();
     if (kept_answer) return last_context;
-    if (last_context && !last_context->gone && gl_loaded() && marked_current(*last_context)) {
+    if (last_context && !last_context->gone.load(std::memory_order_relaxed) && gl_loaded() &&
+        marked_current(*last_context)) {
         kept_answer = kept_depth != 0;
         return last_context;
     }
     void* handle = platform_context(p);
-    if (handle != last_handle || (handle != nullptr && (!last_context || last_context->gone))) {
+    if (handle != last_handle ||
+        (handle != nullptr && (!last_context || last_context->gone.load(std::memory_order_relaxed)))) {
         std::lock_guard<std::mutex> lock(registry_mutex);
-        forget_destroyed_contexts(handle);
+        forget_destroyed_contexts(handle, p);
         last_handle = handle;
         if (handle != nullptr)
             last_context = record_of(handle, p);
@@ -340,7 +366,7 @@ void release_gl_name(const gl_group_ref& owner, gl_name_kind_t kind, unsigned in
         gl_group_t* group = owner->root();
         if (group->gone) return;
         group->queue[static_cast<std::size_t>(kind)].push_back(name);
-        group->queued = true;
+        group->queued.store(true, std::memory_order_release);
     } catch (...) {
         // Out of memory while queueing: the name is lost, which is all that can go wrong here.
     }
@@ -355,9 +381,9 @@ void release_vertex_array(const gl_context_ref& owner, unsigned int name) noexce
             return;
         }
         std::lock_guard<std::mutex> lock(registry_mutex);
-        if (owner->gone) return;
+        if (owner->gone.load(std::memory_order_relaxed)) return;
         owner->vertex_arrays.push_back(name);
-        owner->queued = true;
+        owner->queued.store(true, std::memory_order_release);
     } catch (...) {
         // Out of memory while queueing: the name is lost, which is all that can go wrong here.
     }
@@ -365,15 +391,19 @@ void release_vertex_array(const gl_context_ref& owner, unsigned int name) noexce
 
 void flush_gl_queue(gl_context_t* current) noexcept {
     if (current == nullptr) return;
-    gl_group_t* group = current->group->root();
-    if (!group->queued && !current->queued) return;
+    if (!current->group->root()->queued.load(std::memory_order_acquire) &&
+        !current->queued.load(std::memory_order_acquire))
+        return;
     std::array<std::vector<unsigned int>, gl_name_kinds> names;
     std::vector<unsigned int> vertex_arrays;
     {
         std::lock_guard<std::mutex> lock(registry_mutex);
+        // Its root again: a declaration may have joined the group since.
+        gl_group_t* group = current->group->root();
         names.swap(group->queue);
         vertex_arrays.swap(current->vertex_arrays);
-        group->queued = current->queued = false;
+        group->queued.store(false, std::memory_order_relaxed);
+        current->queued.store(false, std::memory_order_relaxed);
     }
     if (!vertex_arrays.empty()) glDeleteVertexArrays(static_cast<GLsizei>(vertex_arrays.size()), vertex_arrays.data());
     for (std::size_t kind = 0; kind < names.size(); ++kind)
@@ -382,23 +412,22 @@ void flush_gl_queue(gl_context_t* current) noexcept {
 }
 
 void declare_shared_contexts(void* first, void* second) {
-    const platform_t& p = the_platform();
+    const platform_t p = the_platform();
     std::lock_guard<std::mutex> lock(registry_mutex);
-    const gl_group_ref keep = record_of(first, p)->group;
-    const gl_group_ref other = record_of(second, p)->group;
+    const gl_group_ref keep = root_of(record_of(first, p)->group);
+    const gl_group_ref other = root_of(record_of(second, p)->group);
     if (keep == other) return;
     for (std::size_t kind = 0; kind < keep->queue.size(); ++kind) {
         auto& from = other->queue[kind];
         keep->queue[kind].insert(keep->queue[kind].end(), from.begin(), from.end());
     }
-    keep->queued = keep->queued || other->queued;
+    if (other->queued.load(std::memory_order_relaxed)) keep->queued.store(true, std::memory_order_release);
     forget_group_queue(*other);
     keep->contexts += other->contexts;
     keep->gone = false;
     other->contexts = 0;
-    for (auto& entry : registry())
-        if (entry.second->group == other) entry.second->group = keep;
-    other->joined_into = keep;
+    other->joined_owner = keep;
+    other->joined_into.store(keep.get(), std::memory_order_release);
 }
 
 namespace detail {

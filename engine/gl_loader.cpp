@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+#include <mutex>
+
 #include <glad/gl.h>
 
 #include "engine/shader_program_exception.h"
@@ -9,7 +12,7 @@
 namespace TS {
 
 namespace detail {
-bool gl_entry_points_loaded = false;
+std::atomic<bool> gl_entry_points_loaded{false};
 }  // namespace detail
 
 const char* const egl_libraries[] = {"libEGL.so.1", "libEGL.so", nullptr};
@@ -121,15 +124,42 @@ GLADapiproc look_up(const char* name) {
     return reinterpret_cast<GLADapiproc>(loaded_library_symbol(gl_libraries, name));
 }
 
+// glad loads the entry points of the versions up to the one the context names
+// in its version string: during the load, glGetString answers the highest
+// version glad knows, so that the table holds every core entry point whatever
+// the first context's version (a later context may have a higher one).
+PFNGLGETSTRINGPROC real_get_string = nullptr;
+
+const GLubyte* GLAD_API_PTR version_for_whole_api(GLenum name) {
+    static const GLubyte highest[] = "4.6";
+    return name == GL_VERSION ? highest : real_get_string(name);
+}
+
+GLADapiproc look_up_for_whole_api(const char* name) {
+    if (std::strcmp(name, "glGetString") == 0) return reinterpret_cast<GLADapiproc>(version_for_whole_api);
+    return look_up(name);
+}
+
 }  // namespace
 
 bool load_gl_entry_points() {
-    window_system_lookup = current_window_system_lookup();
-    // Zero when no context is current: glad asks the context for its version first.
-    const bool context_current = gladLoadGL(look_up) != 0;
-    const bool loaded = context_current && required_entry_points_present();
-    if (loaded) detail::gl_entry_points_loaded = true;
-    return loaded;
+    if (!gl_loaded()) {
+        static std::mutex loading;
+        const std::lock_guard<std::mutex> lock(loading);
+        if (!gl_loaded()) {
+            window_system_lookup = current_window_system_lookup();
+            const auto get_string = reinterpret_cast<PFNGLGETSTRINGPROC>(look_up("glGetString"));
+            // Null when no context is current, through any GL dispatcher.
+            if (get_string == nullptr || get_string(GL_VERSION) == nullptr) return false;
+            real_get_string = get_string;
+            const bool loaded = gladLoadGL(look_up_for_whole_api) != 0 && required_entry_points_present();
+            glad_glGetString = get_string;
+            if (loaded) detail::gl_entry_points_loaded.store(true, std::memory_order_release);
+            return loaded;
+        }
+    }
+    // Loaded before, maybe from another context: the table serves this one too.
+    return glGetString(GL_VERSION) != nullptr;
 }
 
 }  // namespace TS

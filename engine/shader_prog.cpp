@@ -12,6 +12,7 @@
 #include "engine/gl_loader.h"
 #include "engine/shader.h"
 #include "engine/shader_program_exception.h"
+#include "engine/vertex_layout.h"
 
 namespace TS {
 
@@ -31,8 +32,8 @@ GLint link_status(GLuint program) {
 
 const char* const shader_prog_t::default_vertex_source =
     "#version 420\n"
-    "layout ( location = 0 )in vec3 pos;\n"
-    "layout ( location = 3 )in vec3 col;\n"
+    "layout ( location = " TESSOR_LOCATION_TEXT(TESSOR_LOCATION_POSITION) " )in vec3 pos;\n"
+    "layout ( location = " TESSOR_LOCATION_TEXT(TESSOR_LOCATION_COLOR) " )in vec3 col;\n"
     "out vec3 out_col;\n"
     "uniform mat4 mvp;\n"
     "void main()\n"

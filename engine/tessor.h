@@ -12,12 +12,18 @@
 
 // Threads, and the state the engine keeps where.
 //
-// The engine starts no threads and takes no locks on the draw path. What it keeps:
-// - per process: the GL entry points, loaded by the first tessor_t constructed
-//   (a later one loads them again for its context); the record of every context
-//   seen and its share group, with each group's queue of GL names waiting to be
-//   deleted (both under one mutex); per context record, its attribute limit and
-//   the name of its mark query (context.h), set by the thread it is current on;
+// The engine starts no threads, and a draw takes no lock unless it finds names
+// waiting to be deleted, or a context other than the one last seen on its
+// thread. What it keeps:
+// - per process, each shared with care: the GL entry points, loaded once by the
+//   first tessor_t constructed with a context current, under a lock, and never
+//   written again (gl_loader.h says why one table serves every context); the
+//   window system's current-context queries, looked up once under a lock; the
+//   record of every context seen and its share group, with each group's queue of
+//   GL names waiting to be deleted, under one mutex, with atomic flags that let a
+//   draw pass over an empty queue without taking it, and atomic serials; per
+//   context record, its attribute limit and the name of its mark query
+//   (context.h), set by the thread it is current on;
 // - per thread: the draw in progress (the GL state it has set, the context it was
 //   checked against, the object whose uniforms callback runs) and the last answer
 //   to "which context is current", which an upload keeps for the rest of its own
@@ -26,14 +32,19 @@
 //   records, an object's step and model matrix, a buffer's revision and recorded
 //   layouts, a camera's cached matrices).
 //
-// So a C++ host may, from two threads at once: draw two graphs that share no node
-// (no engine, frame, scene, object, buffer, program, camera or controller
-// reachable from both), each thread with its own context current; and let go of
-// any node on any thread (a GL name whose context is not current there waits in
-// its group's queue). It may not: call anything on a node while another thread
+// So a C++ host may, from two threads at once: construct tessor_t, each thread
+// with its own context current; draw two graphs that share no node (no engine,
+// frame, scene, object, buffer, program, camera or controller reachable from
+// both), each thread with its own context current; let go of any node on any
+// thread (a GL name whose context is not current there waits in its group's
+// queue); and declare two contexts shared (declare_shared_contexts) while
+// another thread draws: a declaration takes the registry's mutex and joins one
+// group to the other through an atomic link, never moving a context's group, so
+// a draw on another thread sees the groups either apart or joined, each answer
+// right at its moment. tests/cpp/threads_test.cpp does the first three under
+// ThreadSanitizer. It may not: call anything on a node while another thread
 // calls anything on it or on a node it reaches (a draw reads the revisions that
-// setters write; a draw of a shared buffer records layouts in it); construct
-// tessor_t on two threads at once, or while another thread draws; make a
+// setters write; a draw of a shared buffer records layouts in it); make a
 // context current on a thread other than the one drawing into it. It must
 // serialise such uses with a lock of its own.
 //

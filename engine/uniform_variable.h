@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <glm/mat2x2.hpp>
@@ -14,6 +15,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/shader_prog.h"
+#include "engine/uniform_converter.h"
 
 namespace TS {
 
@@ -43,31 +45,83 @@ public:
     uniform_variable_t(const uniform_variable_t&) = delete;
     uniform_variable_t& operator=(const uniform_variable_t&) = delete;
 
-    // Value uploads: check enabled, then type, then location; act on the current program.
-    void set(const glm::mat2& value);
-    void set(const glm::mat3& value);
-    void set(const glm::mat4& value);
-    void set(const glm::vec2& value);
-    void set(const glm::vec3& value);
-    void set(const glm::vec4& value);
-    void set(float value);
-    void set(int value);
-    void set(const int* values, std::size_t count);
-    void set(const unsigned int* values, std::size_t count);
-    void set(const float* values, std::size_t count);
+    // What each setter below uploads, converted by the variable's GL type
+    // (engine/uniform_value.h) with every check it makes: enabled (a disabled
+    // variable takes nothing), then type, then location; a block's, enabled and
+    // a buffer. Touches no GL.
+    uniform_data_t convert(const glm::mat2& value) const { return single(uniform_call_t::m2, &value[0][0]); }
+    uniform_data_t convert(const glm::mat3& value) const { return single(uniform_call_t::m3, &value[0][0]); }
+    uniform_data_t convert(const glm::mat4& value) const { return single(uniform_call_t::m4, &value[0][0]); }
+    uniform_data_t convert(const glm::vec2& value) const { return single(uniform_call_t::f2, &value[0]); }
+    uniform_data_t convert(const glm::vec3& value) const { return single(uniform_call_t::f3, &value[0]); }
+    uniform_data_t convert(const glm::vec4& value) const { return single(uniform_call_t::f4, &value[0]); }
+    uniform_data_t convert(const float& value) const { return single(uniform_call_t::f1, &value); }
+    uniform_data_t convert(const int& value) const { return single(uniform_call_t::i1, &value); }
+    uniform_data_t convert(const int* values, std::size_t count) const {
+        return several(uniform_call_t::i1, values, count);
+    }
+    uniform_data_t convert(const unsigned int* values, std::size_t count) const {
+        return several(uniform_call_t::ui1, values, count);
+    }
+    uniform_data_t convert(const float* values, std::size_t count) const {
+        return several(uniform_call_t::f1, values, count);
+    }
+    uniform_data_t convert(const glm::mat2* values, std::size_t count) const {
+        return several(uniform_call_t::m2, values, count);
+    }
+    uniform_data_t convert(const glm::mat3* values, std::size_t count) const {
+        return several(uniform_call_t::m3, values, count);
+    }
+    uniform_data_t convert(const glm::mat4* values, std::size_t count) const {
+        return several(uniform_call_t::m4, values, count);
+    }
+    uniform_data_t convert(const glm::vec2* values, std::size_t count) const {
+        return several(uniform_call_t::f2, values, count);
+    }
+    uniform_data_t convert(const glm::vec4* values, std::size_t count) const {
+        return several(uniform_call_t::f4, values, count);
+    }
+    template <typename T>
+    uniform_data_t convert(const std::vector<T>& values) const {
+        static_assert(std::is_same<T, int>::value || std::is_same<T, float>::value ||
+                          std::is_same<T, glm::vec2>::value || std::is_same<T, glm::vec3>::value ||
+                          std::is_same<T, glm::vec4>::value,
+                      "a uniform block takes ints, floats, vec2, vec3 or vec4");
+        return block(values.data(), values.size() * sizeof(T));
+    }
+
+    // Value uploads: what convert() answers, into the program in use.
+    void set(const glm::mat2& value) { upload(convert(value)); }
+    void set(const glm::mat3& value) { upload(convert(value)); }
+    void set(const glm::mat4& value) { upload(convert(value)); }
+    void set(const glm::vec2& value) { upload(convert(value)); }
+    void set(const glm::vec3& value) { upload(convert(value)); }
+    void set(const glm::vec4& value) { upload(convert(value)); }
+    void set(float value) { upload(convert(value)); }
+    void set(int value) { upload(convert(value)); }
+    void set(const int* values, std::size_t count) { upload(convert(values, count)); }
+    void set(const unsigned int* values, std::size_t count) { upload(convert(values, count)); }
+    void set(const float* values, std::size_t count) { upload(convert(values, count)); }
     // `count` consecutive elements of an array uniform, from its first element on.
-    void set(const glm::mat2* values, std::size_t count);
-    void set(const glm::mat3* values, std::size_t count);
-    void set(const glm::mat4* values, std::size_t count);
-    void set(const glm::vec2* values, std::size_t count);
-    void set(const glm::vec4* values, std::size_t count);
+    void set(const glm::mat2* values, std::size_t count) { upload(convert(values, count)); }
+    void set(const glm::mat3* values, std::size_t count) { upload(convert(values, count)); }
+    void set(const glm::mat4* values, std::size_t count) { upload(convert(values, count)); }
+    void set(const glm::vec2* values, std::size_t count) { upload(convert(values, count)); }
+    void set(const glm::vec4* values, std::size_t count) { upload(convert(values, count)); }
 
     // Block uploads: replace the block buffer's whole store with the elements.
-    void set(const std::vector<int>& values);
-    void set(const std::vector<float>& values);
-    void set(const std::vector<glm::vec2>& values);
-    void set(const std::vector<glm::vec3>& values);
-    void set(const std::vector<glm::vec4>& values);
+    void set(const std::vector<int>& values) { upload(convert(values)); }
+    void set(const std::vector<float>& values) { upload(convert(values)); }
+    void set(const std::vector<glm::vec2>& values) { upload(convert(values)); }
+    void set(const std::vector<glm::vec3>& values) { upload(convert(values)); }
+    void set(const std::vector<glm::vec4>& values) { upload(convert(values)); }
+
+    // Uploads what convert() answered into the program in use, after checking
+    // that GL is loaded and the variable's context current.
+    void upload(const uniform_data_t& data) const;
+
+    // Chosen from its GL type at discovery.
+    const uniform_converter_t& converter() const { return var_converter; }
 
     const std::string& name() const { return var_name; }
     int location() const { return var_location; }
@@ -88,10 +142,9 @@ public:
     void engine_value_overwritten() const noexcept;
 
 private:
-    bool check_type(unsigned int expected) const;
-    bool check_int_type() const;
-    bool check(bool type_matches) const;
-    void upload_block(const void* data, std::size_t bytes);
+    uniform_data_t single(uniform_call_t call, const void* data) const { return several(call, data, 1, true); }
+    uniform_data_t several(uniform_call_t call, const void* data, std::size_t count, bool single = false) const;
+    uniform_data_t block(const void* data, std::size_t bytes) const;
 
     std::string var_name;
     int var_location = -1;
@@ -104,6 +157,7 @@ private:
     bool var_enabled = true;
     unsigned int var_program = 0;
     int var_size = 1;
+    const uniform_converter_t& var_converter;
     gl_group_ref owner;
     std::shared_ptr<engine_values_t> engine_values;
     std::uint8_t engine_slot = 0;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The sanitizer pass: builds the tspy module and the C++ unit tests with
 # AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer in
-# build/sanitize, runs the unit tests, then the whole Python suite on the real
-# headless EGL context in an interpreter that imports that build. Exits
-# non-zero on any test failure and on any sanitizer report from any process,
-# child interpreters included. Arguments go to pytest.
+# build/sanitize, runs the unit tests, then the C++ tests again under
+# ThreadSanitizer (scripts/sanitize_threads.sh, its own build in build/tsan:
+# the two runtimes cannot share a process), then the whole Python suite on the
+# real headless EGL context in an interpreter that imports the first build.
+# Exits non-zero on any test failure and on any sanitizer report from any
+# process, child interpreters included. Arguments go to pytest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -48,14 +50,24 @@ check_reports() {
   return 1
 }
 
+# The sanitizers' runtime, and a library that keeps every library loaded
+# until the process ends (scripts/sanitizers/keep_libraries.cpp): EGL unloads
+# the GL driver when a display is terminated, and the driver's blocks would
+# then look lost, under frames no suppression can name.
+runtime="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
+g++ -shared -fPIC -O2 -Wall -Wextra -o "$build/keep_libraries.so" scripts/sanitizers/keep_libraries.cpp
+
 status=0
-(cd "$build" && ctest --output-on-failure) || status=1
+# Each C++ test program itself rather than through ctest, so that only they run
+# with the preloads (the runtime must come first in a process that preloads).
+for program in "$build"/tests/cpp/tessor_*_tests; do
+  LD_PRELOAD="$runtime $build/keep_libraries.so" "$program" || status=1
+done
 check_reports "the C++ unit tests" || status=1
+PYTHON="$interpreter" ./scripts/sanitize_threads.sh || status=1
 
 # The interpreter is not built with the sanitizers, so their runtime must be
 # loaded before anything else: preloaded, the same files the module links.
-runtime="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
-g++ -shared -fPIC -O2 -Wall -Wextra -o "$build/keep_libraries.so" scripts/sanitizers/keep_libraries.cpp
 # Python's own allocator keeps its objects in arenas that LeakSanitizer does not
 # scan, so every block the module hangs off a Python object would look lost;
 # the debug hooks over plain malloc put every Python allocation in sight, behind
