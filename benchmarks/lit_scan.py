@@ -92,6 +92,7 @@ def main():
         model[:3, 3] = (0.3, -0.2, 0.5)
         normal_matrix = np.linalg.inv(model[:3, :3]).T.astype(np.float32)
 
+        loader = tspy.Engine()  # loads GL for the buffer made before the engines of the paths
         buffer = tspy.Buffer(positions)
         buffer.set_attribute(7, normals)
         buffer.add_index_buffer(indices)

@@ -205,7 +205,7 @@ def test_gltf_data_textures_reach_the_picture(gl, tmp_path, factors, darker):
 
 @pytest.mark.parametrize("mode, alpha, cutoff, shows", [
     ("OPAQUE", 0.3, None, "square"), ("MASK", 0.3, None, "behind"), ("MASK", 0.7, None, "square"),
-    ("MASK", 0.7, 0.8, "behind"),
+    ("MASK", 0.7, 0.8, "behind"), ("BLEND", 0.5, None, "both"),
 ])
 def test_gltf_alpha_modes(gl, tmp_path, mode, alpha, cutoff, shows):
     behind = tessor.lit_program()
@@ -216,8 +216,13 @@ def test_gltf_alpha_modes(gl, tmp_path, mode, alpha, cutoff, shows):
     material = trimesh.visual.material.PBRMaterial(alphaMode=mode, baseColorFactor=[0, 0, 0, alpha],
                                                    emissiveFactor=[0, 0, 1], **extra)
     [loaded] = tessor.load_mesh(write_glb(tmp_path, square_mesh(material, uv=False)))
+    assert loaded.blending() == ("blend" if mode == "BLEND" else "opaque")
     r, g, b, a = picture(gl, SQUARE_CAMERA, red, loaded)[MIDDLE]
+    square = np.array(rgb8(displayed((0, 0, 1))))
     if shows == "square":  # opaque: alpha 1
-        assert (r, g, b, a) == (*rgb8(displayed((0, 0, 1))), 255)
-    else:
+        assert (r, g, b, a) == (*square, 255)
+    elif shows == "behind":
         assert (r, g, b) == (255, 0, 0)
+    else:  # half the square over the red behind it (alpha 128 / 255, as trimesh keeps the factor)
+        expected = square * (128 / 255) + np.array([255, 0, 0]) * (1 - 128 / 255)
+        assert np.abs(np.array([r, g, b]) - expected).max() <= 2, ((r, g, b), expected)
