@@ -90,7 +90,6 @@ def main():
         model[:3, :3] = np.array([[np.cos(angle), 0, np.sin(angle)], [0, 1, 0], [-np.sin(angle), 0, np.cos(angle)]]) \
             @ np.diag([1.2, 0.9, 1.0])
         model[:3, 3] = (0.3, -0.2, 0.5)
-        normal_matrix = np.linalg.inv(model[:3, :3]).T.astype(np.float32)
 
         loader = tspy.Engine()  # loads GL for the buffer made before the engines of the paths
         buffer = tspy.Buffer(positions)
@@ -114,20 +113,23 @@ def main():
             camera.set_perspective(45.0, 0.1, 100.0)
             tessor.frame(camera, [obj])
             engines[name] = (engine, frame, scene, obj)
-        engine, _, scene, _ = engines["lit"]
-        engine.redraw()  # the camera's matrices, as the engine computes them
-        camera = scene.get_camera()
-        view_projection = np.asarray(camera.model_view_projection_matrix(), dtype=np.float32).reshape(4, 4)
-        eye = camera.pos()
+        engines["lit"][0].redraw()
+
+        def uploaded(program, name, count):
+            """The values the engine last gave a uniform of `program`, as GL keeps them (column-major)."""
+            program.bind()
+            gl_name = GL.glGetIntegerv(GL.GL_CURRENT_PROGRAM)
+            values = np.zeros(count, dtype=np.float32)
+            GL.glGetUniformfv(gl_name, GL.glGetUniformLocation(gl_name, name), values)
+            program.unbind()
+            return values
 
         ctx = moderngl.create_context()  # takes over the current context
         minimal = ctx.program(vertex_shader=MINIMAL_VERTEX, fragment_shader=MINIMAL_FRAGMENT)
-        # The engine's Mat4 reads as rows of its column-major store: transposed back, times the model.
-        mvp = view_projection.T @ model
-        minimal["mvp"].write(np.ascontiguousarray(mvp.T, dtype="f4").tobytes())
-        minimal["model"].write(np.ascontiguousarray(model.T, dtype="f4").tobytes())
-        minimal["normal_matrix"].write(np.ascontiguousarray(normal_matrix.T, dtype="f4").tobytes())
-        minimal["eye"].value = (eye.x, eye.y, eye.z)
+        # The very matrices and eye the engine gave the lit program.
+        for name, count in (("mvp", 16), ("model", 16), ("normal_matrix", 9)):
+            minimal[name].write(uploaded(programs["lit"], name, count).tobytes())
+        minimal["eye"].value = tuple(float(c) for c in uploaded(programs["lit"], "camera_position", 3))
         minimal["light"].value = LIGHT
         minimal["base"].value = (0.8, 0.6, 0.4)
         vertex_array = ctx.vertex_array(minimal, [(ctx.buffer(positions), "3f", "pos"),
