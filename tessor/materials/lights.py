@@ -106,7 +106,7 @@ Light = Union[DirectionalLight, PointLight, Tuple[Sequence[float], Sequence[floa
 def _as_light(light: Any) -> Union[DirectionalLight, PointLight]:
     if isinstance(light, (DirectionalLight, PointLight)):
         return light
-    if isinstance(light, tuple) and len(light) == 2:
+    if isinstance(light, (tuple, list)) and len(light) == 2:
         direction, color = light
         return DirectionalLight(direction, color)
     raise TypeError("set_lights(): each light must be a DirectionalLight, a PointLight or a "
@@ -140,6 +140,8 @@ def set_lights(program: tspy.ShaderProg, lights: Iterable[Light]) -> None:
     TypeError or ValueError and the program keeps the lights it had."""
     from tessor.materials.program import set_uniforms
 
+    if not isinstance(program, tspy.ShaderProg):
+        raise TypeError(f"set_lights(): program must be a tspy.ShaderProg, got {type(program).__name__}")
     set_uniforms(program, **light_uniforms(lights))
 
 

@@ -172,9 +172,8 @@ def test_a_point_light_that_follows_the_camera_moves_with_it(gl):
 def test_set_lights_takes_eight_lights_of_both_kinds_and_the_old_pairs(gl):
     program = tessor.lit_program()
     tessor.set_uniforms(program, specular=0.0, ambient=V(0, 0, 0))
-    quarter = (0.125, 0.125, 0.125)
-    lights = [tessor.DirectionalLight((0, 0, -1), quarter)] * 4 + [((0, 0, -1), quarter)] * 4
-    pixels = picture(gl, look((0, 0, -5)), sphere(program, color=(1, 1, 1)))
+    eighth = (0.125, 0.125, 0.125)
+    lights = [tessor.DirectionalLight((0, 0, -1), eighth)] * 4 + [((0, 0, -1), eighth)] * 3 + [[(0, 0, -1), eighth]]
     tessor.set_lights(program, lights)
     pixels = picture(gl, look((0, 0, -5)), sphere(program, color=(1, 1, 1)))
     assert abs(pixels[SIZE // 2, SIZE // 2, 0] - 255) <= 2  # eight eighths of white, straight on
@@ -185,6 +184,8 @@ def test_set_lights_takes_eight_lights_of_both_kinds_and_the_old_pairs(gl):
     ([3], TypeError, "set_lights(): each light must be a DirectionalLight, a PointLight or a (direction, colour) "
                      "pair, got int"),
     ([((1, 0), (1, 1, 1))], TypeError, "DirectionalLight(): direction must be three numbers, got (1, 0)"),
+    ((1, 0, 0), TypeError, "set_lights(): each light must be a DirectionalLight, a PointLight or a (direction, "
+                           "colour) pair, got int"),
 ])
 def test_bad_lights_are_refused_and_change_nothing(gl, lights, error, message):
     program = tessor.lit_program()
@@ -194,6 +195,12 @@ def test_bad_lights_are_refused_and_change_nothing(gl, lights, error, message):
         tessor.set_lights(program, lights)
     assert str(raised.value) == message
     assert np.array_equal(picture(gl, look((0, 0, -5)), sphere(program)), before)
+
+
+def test_set_lights_wants_a_program(gl):
+    with pytest.raises(TypeError) as raised:
+        tessor.set_lights("lit", [])
+    assert str(raised.value) == "set_lights(): program must be a tspy.ShaderProg, got str"
 
 
 @pytest.mark.parametrize("make, error, message", [
