@@ -30,6 +30,7 @@ an array entry chosen by the loop's counter lane by lane, so each array read
 in the loop costs.
 """
 
+import numbers
 from dataclasses import dataclass
 from typing import Any, Iterable, List, Optional, Sequence, Tuple, Union
 
@@ -91,7 +92,7 @@ class PointLight:
         object.__setattr__(self, "position", _vector(position, "position", "PointLight()"))
         object.__setattr__(self, "color", _vector(color, "color", "PointLight()"))
         if range is not None:
-            if isinstance(range, bool) or not isinstance(range, (int, float)):
+            if isinstance(range, bool) or not isinstance(range, numbers.Real):
                 raise TypeError(f"PointLight(): range must be a number or None, got {type(range).__name__}")
             if not (range > 0.0 and np.isfinite(range)):
                 raise ValueError(f"PointLight(): range must be above 0, got {range!r}")

@@ -226,3 +226,29 @@ def test_gltf_alpha_modes(gl, tmp_path, mode, alpha, cutoff, shows):
     else:  # half the square over the red behind it (alpha 128 / 255, as trimesh keeps the factor)
         expected = square * (128 / 255) + np.array([255, 0, 0]) * (1 - 128 / 255)
         assert np.abs(np.array([r, g, b]) - expected).max() <= 2, ((r, g, b), expected)
+
+
+@pytest.mark.parametrize("tangent_sign", [1.0, -1.0])
+def test_a_normal_map_lights_alike_with_tangents_given_or_derived(gl, tangent_sign):
+    """A normal map tilting towards +u and +v: with the buffer's tangents
+    (location 4, the bitangent's sign in w) the picture is the derived
+    frame's. With v running up the square the normals tilt towards the light
+    at (1, 1, 1); with v running down (sign -1) they tilt away from it."""
+    def square(tangents):
+        program = pbr(base_color=rgba(0.8, 0.8, 0.8, 1), roughness=0.8, use_normal_texture=1)
+        tessor.set_lights(program, [tessor.DirectionalLight((1, 1, 1))])
+        v = (0, 1) if tangent_sign > 0 else (1, 0)
+        obj = quad(program, [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)], (0, 0, 1),
+                   uv=[(0, v[0]), (1, v[0]), (1, v[1]), (0, v[1])])
+        if tangents:
+            obj.buffer().set_attribute(4, np.array([(1, 0, 0, tangent_sign)] * 4, np.float32))
+        obj.set_texture("normal_texture", tessor.Texture(np.full((1, 1, 3), (180, 180, 218), np.uint8)))
+        return picture(gl, look((0, 0, 2.5)), obj)
+
+    derived, given = square(False), square(True)
+    unmapped = pbr(base_color=rgba(0.8, 0.8, 0.8, 1), roughness=0.8)
+    tessor.set_lights(unmapped, [tessor.DirectionalLight((1, 1, 1))])
+    flat = picture(gl, look((0, 0, 2.5)), quad(unmapped, [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)], (0, 0, 1)))
+    assert np.abs(given - derived)[16:48, 16:48].max() <= 2
+    difference = brightness(given)[MIDDLE] - brightness(flat)[MIDDLE]
+    assert difference > 60 if tangent_sign > 0 else difference < -30
