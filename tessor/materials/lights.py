@@ -124,7 +124,7 @@ def light_uniforms(lights: Iterable[Light]) -> dict:
     follows = 0
     for i, light in enumerate(lights):
         if isinstance(light, DirectionalLight):
-            positions[i] = (*light.direction, 0.0)
+            positions[i, :3] = np.divide(light.direction, np.linalg.norm(light.direction))
         else:
             positions[i] = (*light.position, 1.0)
             colors[i, 3] = 0.0 if light.range is None else light.range ** -4.0
@@ -185,9 +185,10 @@ vec3 toward_light(int i, vec3 p, out vec3 radiance)
    if (((light_follows_camera >> i) & 1) != 0) light.xyz = (light.xyz - light.w * view[3].xyz) * mat3(view);
    vec3 toward = light.xyz - light.w * p;
    float d2 = max(dot(toward, toward), 1e-12);
-   float window = clamp(1.0 - d2 * d2 * color.a, 0.0, 1.0);
+   // d2 * 1/range⁴ first: 0 without a range however far the light is.
+   float window = clamp(1.0 - d2 * color.a * d2, 0.0, 1.0);
    // w is 0 for a direction (no fading), 1 for a point.
-   radiance = color.rgb * mix(1.0, window * window / d2, light.w);
+   radiance = color.rgb * (light.w == 0.0 ? 1.0 : window * window / d2);
    return toward * inversesqrt(d2);
 }}
 vec3 to_eye(vec3 p)

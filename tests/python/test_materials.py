@@ -197,6 +197,17 @@ def test_bad_lights_are_refused_and_change_nothing(gl, lights, error, message):
     assert np.array_equal(picture(gl, look((0, 0, -5)), sphere(program)), before)
 
 
+@pytest.mark.parametrize("far", [tessor.DirectionalLight((0, 0, -1e30)), tessor.PointLight((0, 0, -1e15), (1e30,) * 3)],
+                         ids=["a long direction", "a point light far away"])
+def test_lights_of_any_size_light_as_their_direction_says(gl, far):
+    def centre(light):
+        program = tessor.lit_program()
+        tessor.set_lights(program, [light])
+        return picture(gl, look((0, 0, -5)), sphere(program))[SIZE // 2, SIZE // 2]
+
+    assert np.abs(centre(far) - centre(tessor.DirectionalLight((0, 0, -1)))).max() <= 1
+
+
 def test_set_lights_wants_a_program(gl):
     with pytest.raises(TypeError) as raised:
         tessor.set_lights("lit", [])
