@@ -24,14 +24,18 @@ from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 # from the build tree).
 __path__ = extend_path(__path__, __name__)
 
-__all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "frame",
-           "framebuffer_size", "lit_program", "load_mesh", "read_depth", "read_pixels", "render_views", "save_png", "set_lights",
-           "set_uniforms", "Texture", "lines", "points", "text"]
+__all__ = ["BatchError", "DirectionalLight", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "PointLight",
+           "RenderError", "View", "frame", "framebuffer_size", "lines", "lit_program", "load_mesh", "pbr_program",
+           "points", "read_depth", "read_pixels", "render_views", "save_png", "set_lights", "set_uniforms", "text",
+           "Texture"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor.lens import frame
-    from tessor.lit import lit_program, set_lights, set_uniforms
+    from tessor.materials.lights import DirectionalLight, PointLight, set_lights
+    from tessor.materials.lit import lit_program
+    from tessor.materials.pbr import pbr_program
+    from tessor.materials.program import set_uniforms
     from tessor._native import Texture
     from tessor.mesh import MeshError, load_mesh
     from tessor.primitives import lines, points, text
@@ -39,10 +43,11 @@ if TYPE_CHECKING:  # what the names below load, for type checkers
 # These import tspy or the compiled tessor._native (and the mesh helpers
 # trimesh, when called), so they load on
 # first use: `import tessor` alone must work where the engine cannot load.
-_LAZY = {"frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
-         "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
-         "Texture": "tessor._native", "lines": "tessor.primitives", "points": "tessor.primitives",
-         "text": "tessor.primitives"}
+_LAZY = {"frame": "tessor.lens", "lit_program": "tessor.materials.lit", "pbr_program": "tessor.materials.pbr",
+         "set_lights": "tessor.materials.lights", "DirectionalLight": "tessor.materials.lights",
+         "PointLight": "tessor.materials.lights", "set_uniforms": "tessor.materials.program",
+         "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh", "Texture": "tessor._native",
+         "lines": "tessor.primitives", "points": "tessor.primitives", "text": "tessor.primitives"}
 
 
 def __getattr__(name: str) -> Any:
