@@ -24,13 +24,14 @@ from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 # from the build tree).
 __path__ = extend_path(__path__, __name__)
 
-__all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "frame",
+__all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "colormap", "frame",
            "framebuffer_size", "lit_program", "load_mesh", "read_depth", "read_pixels", "render_views", "save_png", "set_lights",
            "set_uniforms", "Texture"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor.lens import frame
+    from tessor.materials.colormaps import colormap
     from tessor.lit import lit_program, set_lights, set_uniforms
     from tessor._native import Texture
     from tessor.mesh import MeshError, load_mesh
@@ -38,7 +39,7 @@ if TYPE_CHECKING:  # what the names below load, for type checkers
 # These import tspy or the compiled tessor._native (and the mesh helpers
 # trimesh, when called), so they load on
 # first use: `import tessor` alone must work where the engine cannot load.
-_LAZY = {"frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
+_LAZY = {"colormap": "tessor.materials.colormaps", "frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
          "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
          "Texture": "tessor._native"}
 

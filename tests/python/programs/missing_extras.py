@@ -46,7 +46,13 @@ def load_mesh():
     tessor.load_mesh("any.obj")  # refused before any file or context is touched
 
 
-NEEDING = {"import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
+def colormap():
+    import tessor
+
+    tessor.colormap([0.0, 1.0])
+
+
+NEEDING = {"colormap": colormap, "import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
            "import-notebook": import_notebook, "record": record, "load-mesh": load_mesh}
 
 
