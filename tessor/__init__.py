@@ -26,12 +26,14 @@ __path__ = extend_path(__path__, __name__)
 
 __all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "colormap", "frame",
            "framebuffer_size", "lit_program", "load_mesh", "read_depth", "read_pixels", "render_views", "save_png", "set_lights",
-           "set_uniforms", "Texture"]
+           "set_scalars", "set_uniforms", "Texture", "unlit_program"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor.lens import frame
     from tessor.materials.colormaps import colormap
+    from tessor.materials.scalars import set_scalars
+    from tessor.materials.unlit import unlit_program
     from tessor.lit import lit_program, set_lights, set_uniforms
     from tessor._native import Texture
     from tessor.mesh import MeshError, load_mesh
@@ -41,7 +43,8 @@ if TYPE_CHECKING:  # what the names below load, for type checkers
 # first use: `import tessor` alone must work where the engine cannot load.
 _LAZY = {"colormap": "tessor.materials.colormaps", "frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
          "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
-         "Texture": "tessor._native"}
+         "Texture": "tessor._native", "set_scalars": "tessor.materials.scalars",
+         "unlit_program": "tessor.materials.unlit"}
 
 
 def __getattr__(name: str) -> Any:
