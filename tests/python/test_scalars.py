@@ -9,8 +9,8 @@ import pytest
 import tspy
 
 import tessor
-from color_scenes import along_quad, draw, quad
-from render_helpers import V
+from color_scenes import BACKGROUND, along_quad, draw, quad
+from render_helpers import V, rgb8
 
 ROW = 32
 # Vertices 0 and 3 at one end of the quad, 1 and 2 at the other.
@@ -94,3 +94,12 @@ def test_a_program_without_the_scalar_source_is_refused(gl):
         tessor.set_scalars(obj, ENDS)
     assert str(refused.value) == ("set_scalars(): the object's program has no scalar colour source; give the "
                                   "object tessor.lit_program(), tessor.unlit_program() or tessor.pbr_program()")
+
+
+def test_nan_values_are_transparent(gl):
+    program = tessor.unlit_program()
+    tessor.set_uniforms(program, alpha_cutoff=0.5)
+    obj = quad(program)
+    tessor.set_scalars(obj, [np.nan] * 4)
+    pixels, _ = draw(gl, obj)
+    assert tuple(pixels[ROW, 32, :3]) == rgb8(BACKGROUND)
