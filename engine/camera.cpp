@@ -183,6 +183,16 @@ const glm::mat4& camera_t::cached_model_view_projection_matrix() {
     return mvp;
 }
 
+const glm::mat4& camera_t::cached_view_matrix() {
+    if (!is_view_valid) model_view_matrix();
+    return view;
+}
+
+const glm::mat4& camera_t::cached_projection_matrix() {
+    if (!is_projection_valid) projection_matrix();
+    return projection;
+}
+
 glm::mat4 camera_t::model_view_projection_matrix() { return cached_model_view_projection_matrix(); }
 
 glm::mat4 camera_t::normal_matrix() {

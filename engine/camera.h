@@ -51,6 +51,9 @@ public:
 
     // The cached product, recomputed if stale; no copy for callers that only read it.
     const glm::mat4& cached_model_view_projection_matrix();
+    // The view and projection matrices, recomputed if stale; no copy.
+    const glm::mat4& cached_view_matrix();
+    const glm::mat4& cached_projection_matrix();
 
     bool projection_valid() const { return is_projection_valid; }
     bool view_valid() const { return is_view_valid; }

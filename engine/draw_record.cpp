@@ -11,6 +11,8 @@
 
 #include "engine/buffer.h"
 #include "engine/camera.h"
+#include "engine/engine_values.h"
+#include "engine/gl_loader.h"
 #include "engine/gl_state.h"
 #include "engine/object.h"
 #include "engine/scene.h"
@@ -22,6 +24,7 @@ namespace TS {
 
 namespace {
 const std::string mvp_name = "mvp";
+const glm::mat4 identity_matrix(1.0f);
 // The object's textures on units 0..n-1, each unit given to its sampler, with
 // the program in use. Cheap enough to do on every draw; nothing for an object
 // without textures.
@@ -51,12 +54,23 @@ void unbind_textures(std::size_t count) {
 void upload_camera_mvp(camera_t& camera, const shader_prog_t& shader_prog, const object_t* object) {
     const auto& uniforms = shader_prog.uniforms();
     const auto mvp = uniforms.find(mvp_name);
-    if (mvp == uniforms.end() || !mvp->second) return;
-    const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
-    if (object == nullptr || object->model_is_identity())
-        mvp->second->set(camera_matrix);
-    else
-        mvp->second->set(camera_matrix * object->get_model_matrix());
+    if (mvp != uniforms.end() && mvp->second) {
+        const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
+        if (object == nullptr || object->model_is_identity())
+            mvp->second->set(camera_matrix);
+        else
+            mvp->second->set(camera_matrix * object->get_model_matrix());
+    }
+    const engine_values_t* values = shader_prog.engine_values();
+    if (values == nullptr) return;
+    require_gl();
+    require_own_context_in_draw(shader_prog.gl_group().get(), "ShaderProg");
+    if (object == nullptr || object->model_is_identity()) {
+        values->upload(camera, identity_matrix, glm::mat3(1.0f));
+    } else {
+        const glm::mat4& model = object->get_model_matrix();
+        values->upload(camera, model, engine_values_t::normal_matrix_of(model));
+    }
 }
 
 bool draw_record_t::current(const object_t& object, const gl_context_stamp_t& stamp) const noexcept {
@@ -87,8 +101,12 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     camera_of_drawing_scene = false;
     mvp = mvp_upload_t::none;
     mvp_location = -1;
+    engine_values = nullptr;
     if (object.uniforms_step() != object_t::uniforms_step_t::scene_camera) return;
     camera_of_drawing_scene = drawing_scene != nullptr && object.camera_scene().lock().get() == drawing_scene;
+    engine_values = object.shader_prog->engine_values();
+    if (engine_values != nullptr && engine_values->declares(engine_values_t::normal_matrix))
+        normal_matrix = identity_model ? glm::mat3(1.0f) : engine_values_t::normal_matrix_of(model_matrix);
     const auto uniform = object.shader_prog->uniform_variable(mvp_name);
     if (!uniform || !uniform->enabled()) return;
     const bool direct = uniform->type() == GL_FLOAT_MAT4 && uniform->location() >= 0;
@@ -96,8 +114,8 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     mvp_location = uniform->location();
 }
 
-void draw_record_t::upload_mvp(object_t& object, const scene_t* drawing_scene) const {
-    if (mvp == mvp_upload_t::none) return;
+void draw_record_t::upload_camera_values(object_t& object, const scene_t* drawing_scene) const {
+    if (mvp == mvp_upload_t::none && engine_values == nullptr) return;
     std::shared_ptr<scene_t> other_scene;
     if (!camera_of_drawing_scene) {
         other_scene = object.camera_scene().lock();
@@ -110,13 +128,17 @@ void draw_record_t::upload_mvp(object_t& object, const scene_t* drawing_scene) c
         upload_camera_mvp(camera, *object.shader_prog, &object);
         return;
     }
-    const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
-    if (identity_model) {
-        glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
-    } else {
-        const glm::mat4 moved = camera_matrix * model_matrix;
-        glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
+    if (mvp == mvp_upload_t::direct) {
+        const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
+        if (identity_model) {
+            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
+        } else {
+            const glm::mat4 moved = camera_matrix * model_matrix;
+            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
+        }
     }
+    if (engine_values != nullptr)
+        engine_values->upload(camera, identity_model ? identity_matrix : model_matrix, normal_matrix);
 }
 
 bool draw_record_t::runs_callback() const noexcept {
@@ -155,7 +177,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
     gl.bind_vertex_array(vertex_array);
     gl.use_program(program);
     bind_textures(object);
-    if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_mvp(object, drawing_scene);
+    if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_camera_values(object, drawing_scene);
     if (own_values) object.upload_uniform_values();
     if (own_primitives)
         object.draw_primitives();

@@ -18,8 +18,9 @@
 // - none: nothing;
 // - scene_camera: the camera's model-view-projection matrix, times the model
 //   matrix unless that is the identity, into the program's "mvp" (when it has
-//   one). The camera is the drawing scene's when the step came from it,
-//   otherwise that of the scene the step came from, while it lives;
+//   one), then the engine's per-object values the program declares
+//   (engine/engine_values.h). The camera is the drawing scene's when the step
+//   came from it, otherwise that of the scene the step came from, while it lives;
 // - callback: the callback runs with the vertex buffer bound too; it may call GL
 //   itself, so the state is forgotten and everything bound again after it, and
 //   the draw reads the object and buffer as they are then (a callback may have
@@ -30,6 +31,7 @@
 
 #include <cstdint>
 
+#include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "engine/context.h"
@@ -39,7 +41,8 @@ namespace TS {
 
 // The scene_camera step through the program's uniform table, with the checks
 // of the uniform's setter: `camera`'s matrix, times `object`'s model matrix if
-// it is given and not the identity, into "mvp", if the program has one.
+// it is given and not the identity, into "mvp", if the program has one; then
+// the engine's per-object values the program declares.
 void upload_camera_mvp(camera_t& camera, const shader_prog_t& shader_prog, const object_t* object);
 
 class draw_record_t {
@@ -62,7 +65,8 @@ private:
         checked,  // something else: uploaded through the uniform's setter, which reports why it cannot
     };
 
-    void upload_mvp(object_t& object, const scene_t* drawing_scene) const;
+    // "mvp" and the engine's values, from the camera the step names.
+    void upload_camera_values(object_t& object, const scene_t* drawing_scene) const;
 
     const object_t* object_ = nullptr;
     std::uint64_t object_revision = 0;
@@ -81,7 +85,9 @@ private:
     bool own_values = false;  // the object has uniform values of its own
     std::uint8_t step = 0;  // object_t::uniforms_step_t
     mvp_upload_t mvp = mvp_upload_t::none;
+    const engine_values_t* engine_values = nullptr;  // the program's, for the scene_camera step
     glm::mat4 model_matrix{1.0f};  // read only when not the identity
+    glm::mat3 normal_matrix{1.0f};  // kept only when the program declares it
 };
 
 }  // namespace TS

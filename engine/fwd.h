@@ -17,6 +17,7 @@ class shader_prog_t;
 class camera_t;
 class gl_state_t;
 class draw_record_t;
+class engine_values_t;
 class builtin_objects_t;
 struct shader_program_exception_t;
 

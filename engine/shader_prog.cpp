@@ -8,6 +8,7 @@
 #include <glad/gl.h>
 
 #include "engine/context.h"
+#include "engine/engine_values.h"
 #include "engine/gl_loader.h"
 #include "engine/shader.h"
 #include "engine/shader_program_exception.h"
@@ -82,6 +83,7 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
             throw shader_program_exception_t(std::string("Error linked shader programm. Info: [") + log + "]");
         }
         discover_uniforms();
+        engine_values_ = engine_values_t::find(uniform_table);
     } catch (...) {
         // A failed construction leaves nothing behind in the context.
         release();
@@ -177,6 +179,7 @@ void shader_prog_t::release() noexcept {
     }
     program_id = 0;
     uniform_table.clear();
+    engine_values_.reset();
     geometry_shader.reset();
     fragment_shader.reset();
     vertex_shader.reset();

@@ -39,6 +39,8 @@ public:
     // The share group its GL names belong to.
     const gl_group_ref& gl_group() const { return owner; }
     const uniform_table_t& uniforms() const { return uniform_table; }
+    // The engine's per-object values the program declares (engine/engine_values.h), or null for none.
+    const engine_values_t* engine_values() const { return engine_values_.get(); }
 
     static const char* const default_vertex_source;
     static const char* const default_fragment_source;
@@ -55,6 +57,7 @@ private:
     std::shared_ptr<shader_t> fragment_shader;
     std::shared_ptr<shader_t> geometry_shader;
     uniform_table_t uniform_table;
+    std::shared_ptr<engine_values_t> engine_values_;
     gl_group_ref owner;
 };
 

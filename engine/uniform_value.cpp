@@ -59,6 +59,7 @@ void uniform_value_t::take(call_t call, const void* data, std::size_t count) {
 }
 
 void uniform_value_t::issue(const variable_t& variable, call_t call, const void* data, std::size_t count) {
+    variable.engine_value_overwritten();
     const GLint location = variable.location();
     const auto n = static_cast<GLsizei>(count);
     const auto* f = static_cast<const GLfloat*>(data);

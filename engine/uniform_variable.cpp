@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/context.h"
+#include "engine/engine_values.h"
 #include "engine/gl_loader.h"
 #include "engine/shader_program_exception.h"
 #include "engine/uniform_value.h"
@@ -39,6 +40,15 @@ uniform_variable_t::uniform_variable_t(description_t description)
       owner(current_gl_group()) {}
 
 uniform_variable_t::~uniform_variable_t() { release_gl_name(owner, gl_name_kind_t::buffer, var_buffer); }
+
+void uniform_variable_t::watch_engine_value(std::shared_ptr<engine_values_t> values, std::uint8_t slot) {
+    engine_values = std::move(values);
+    engine_slot = slot;
+}
+
+void uniform_variable_t::engine_value_overwritten() const noexcept {
+    if (engine_values) engine_values->forget(static_cast<engine_values_t::slot_t>(engine_slot));
+}
 
 bool uniform_variable_t::check(bool type_matches) const {
     if (!var_enabled) return false;

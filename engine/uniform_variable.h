@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,12 @@ public:
     // The share group of its program (and its block's buffer).
     const gl_group_ref& gl_group() const { return owner; }
 
+    // This uniform is one of the engine's values (engine/engine_values.h) in
+    // `values`, which must forget what it uploaded when anything else uploads here.
+    void watch_engine_value(std::shared_ptr<engine_values_t> values, std::uint8_t slot);
+    // Tells the engine's values that an upload other than their own went here.
+    void engine_value_overwritten() const noexcept;
+
 private:
     bool check_type(unsigned int expected) const;
     bool check_int_type() const;
@@ -97,6 +105,8 @@ private:
     unsigned int var_program = 0;
     int var_size = 1;
     gl_group_ref owner;
+    std::shared_ptr<engine_values_t> engine_values;
+    std::uint8_t engine_slot = 0;
 };
 
 }  // namespace TS

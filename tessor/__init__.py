@@ -24,27 +24,33 @@ from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 # from the build tree).
 __path__ = extend_path(__path__, __name__)
 
-__all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "colormap", "frame",
-           "framebuffer_size", "lit_program", "load_mesh", "read_depth", "read_pixels", "render_views", "save_png", "set_lights",
-           "set_scalars", "set_uniforms", "Texture", "unlit_program"]
+__all__ = ["BatchError", "DirectionalLight", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "PointLight",
+           "RenderError", "View", "colormap", "frame", "framebuffer_size", "lit_program", "load_mesh", "pbr_program",
+           "read_depth", "read_pixels", "render_views", "save_png", "set_lights", "set_scalars", "set_uniforms",
+           "Texture", "unlit_program"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor.lens import frame
     from tessor.materials.colormaps import colormap
+    from tessor.materials.lights import DirectionalLight, PointLight, set_lights
+    from tessor.materials.lit import lit_program
+    from tessor.materials.pbr import pbr_program
+    from tessor.materials.program import set_uniforms
     from tessor.materials.scalars import set_scalars
     from tessor.materials.unlit import unlit_program
-    from tessor.lit import lit_program, set_lights, set_uniforms
     from tessor._native import Texture
     from tessor.mesh import MeshError, load_mesh
 
 # These import tspy or the compiled tessor._native (and the mesh helpers
 # trimesh, when called), so they load on
 # first use: `import tessor` alone must work where the engine cannot load.
-_LAZY = {"colormap": "tessor.materials.colormaps", "frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
-         "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
-         "Texture": "tessor._native", "set_scalars": "tessor.materials.scalars",
-         "unlit_program": "tessor.materials.unlit"}
+_LAZY = {"frame": "tessor.lens", "lit_program": "tessor.materials.lit", "pbr_program": "tessor.materials.pbr",
+         "set_lights": "tessor.materials.lights", "DirectionalLight": "tessor.materials.lights",
+         "PointLight": "tessor.materials.lights", "set_uniforms": "tessor.materials.program",
+         "unlit_program": "tessor.materials.unlit", "colormap": "tessor.materials.colormaps",
+         "set_scalars": "tessor.materials.scalars", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
+         "Texture": "tessor._native"}
 
 
 def __getattr__(name: str) -> Any:

@@ -1,0 +1,86 @@
+"""The colour sources every tessor material shares: the piece of GLSL that
+says what colour (and alpha) a surface has before it is lit.
+
+A surface's colour is `base_color` times one per-vertex source chosen by
+`color_source`, times the base texture where `use_texture` is 1:
+
+| `color_source` | per-vertex source |
+|---|---|
+| 0 | none: `base_color` alone |
+| 1 | the buffer's colour (location 3), alpha 1 |
+| 2 | per-vertex RGBA (location 2) |
+
+Alpha is base colour alpha × vertex alpha × texture alpha. Fragments whose
+alpha is under `alpha_cutoff` are discarded when `alpha_cutoff` is above 0;
+`opaque` 1 writes alpha 1 whatever the sources say (glTF's "OPAQUE").
+
+How the piece is split between the stages, for programs that use it:
+
+- the vertex stage reads every uniform above except the texture, so that an
+  object's own values (`Object.set_uniform`) change only vertex-stage state
+  between draws (llvmpipe copies its whole fragment-stage constant state when
+  a value the fragment stage reads changes). It writes `v_color` (smooth:
+  `base_color` times the per-vertex colour; both are linear across a
+  triangle, so the product may be interpolated), `v_texcoord`, and the flat
+  `v_color_options` (use_texture, alpha_cutoff, opaque). `COLOR_VERTEX_MAIN`
+  is the statement that writes them.
+- the fragment stage gets `vec4 surface_color()`: the colour with its alpha,
+  after the cut-off (it may discard).
+
+A new source (another per-vertex value, a colour map) is one more case of
+`color_source` in `COLOR_VERTEX_MAIN`, its attribute in `COLOR_ATTRIBUTES`,
+and, where it needs the fragment stage, one more step in `surface_color()`.
+"""
+
+from typing import Tuple
+
+COLOR_ATTRIBUTES: Tuple[str, ...] = ("texcoord", "rgba", "color")
+
+# Defaults: set by every program that uses the piece.
+BASE_COLOR = (1.0, 1.0, 1.0, 1.0)
+COLOR_SOURCE = 1
+USE_TEXTURE = 0
+ALPHA_CUTOFF = 0.0
+OPAQUE = 0
+
+COLOR_VERTEX = """
+uniform vec4 base_color;
+uniform int color_source;
+uniform int use_texture;
+uniform float alpha_cutoff;
+uniform int opaque;
+out vec4 v_color;
+out vec2 v_texcoord;
+flat out vec3 v_color_options;
+"""
+
+COLOR_VERTEX_MAIN = """
+   vec4 source_color = color_source == 1 ? vec4(col, 1.0) : (color_source == 2 ? rgba : vec4(1.0));
+   v_color = base_color * source_color;
+   v_texcoord = uv;
+   v_color_options = vec3(float(use_texture), alpha_cutoff, float(opaque));
+"""
+
+COLOR_FRAGMENT = """
+in vec4 v_color;
+in vec2 v_texcoord;
+flat in vec3 v_color_options;
+uniform sampler2D base_texture;
+vec4 surface_color()
+{
+   vec4 c = v_color;
+   if (v_color_options.x != 0.0) c *= texture(base_texture, v_texcoord);
+   if (v_color_options.y > 0.0 && c.a < v_color_options.y) discard;
+   if (v_color_options.z != 0.0) c.a = 1.0;
+   return c;
+}
+"""
+
+
+def color_defaults() -> dict:
+    """The piece's uniforms at their defaults, for `set_uniforms`."""
+    import numpy as np
+
+    # base_color as (1, 4): a 1-D array would be read as a list of numbers.
+    return {"base_color": np.array([BASE_COLOR], dtype=np.float32), "color_source": COLOR_SOURCE,
+            "use_texture": USE_TEXTURE, "alpha_cutoff": ALPHA_CUTOFF, "opaque": OPAQUE, "base_texture": 0}

@@ -1,0 +1,192 @@
+"""Lights of the lit and physically based programs.
+
+`set_lights(program, lights)` gives a program up to `LIGHTS` (8) lights:
+`DirectionalLight`s, `PointLight`s, or (direction, colour) pairs, which are
+directional lights in world space. Lights are the program's state, shared by
+every object drawn with it.
+
+A light with `follow_camera=True` is given in camera space (x right, y up, +z
+towards the viewer) and moves with whichever camera draws: the shader takes
+it to world space with the transpose of the rotation in the engine's `view`
+matrix, so `DirectionalLight((0, 0, 1), follow_camera=True)` is a headlight.
+
+A point light's colour is what it gives a surface facing it at distance 1; at
+distance d it gives colour / d² (the inverse-square law), and with a `range`
+r that is also multiplied by the window (1 − (d / r)⁴)², clamped to 0..1,
+which takes it smoothly to nothing at r (the law of glTF's punctual lights).
+
+Uniforms (fragment stage; every object of a program shares them):
+
+| uniform | type | meaning |
+|---|---|---|
+| `light_count` | int | how many of the arrays' entries are lights |
+| `light_position[0..7]` | vec4 | homogeneous: (direction towards the light, 0) or (position, 1) |
+| `light_color[0..7]` | vec4 | the colour (rgb) |
+| `light_options[0..7]` | vec4 | x: 1 for camera space; y: 1 / range⁴ (0: no range) |
+| `ambient` | vec3 | light from everywhere |
+"""
+
+from dataclasses import dataclass
+from typing import Any, Iterable, List, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+import tspy
+
+LIGHTS = 8
+
+Vector = Tuple[float, float, float]
+
+
+def _vector(value: Any, what: str, owner: str) -> Vector:
+    try:
+        array = np.asarray(value, dtype=np.float64)
+    except (TypeError, ValueError):
+        raise TypeError(f"{owner}: {what} must be three numbers, got {value!r}") from None
+    if array.shape != (3,):
+        raise TypeError(f"{owner}: {what} must be three numbers, got {value!r}")
+    if not np.all(np.isfinite(array)):
+        raise ValueError(f"{owner}: {what} must be finite, got {value!r}")
+    return (float(array[0]), float(array[1]), float(array[2]))
+
+
+@dataclass(frozen=True)
+class DirectionalLight:
+    """A light from far away: `direction` points from the surface towards the
+    light (any length but zero); `color` its colour (components may exceed
+    1); with `follow_camera` the direction is in camera space."""
+
+    direction: Vector
+    color: Vector = (1.0, 1.0, 1.0)
+    follow_camera: bool = False
+
+    def __init__(self, direction: Sequence[float], color: Sequence[float] = (1.0, 1.0, 1.0), *,
+                 follow_camera: bool = False) -> None:
+        direction = _vector(direction, "direction", "DirectionalLight()")
+        if direction == (0.0, 0.0, 0.0):
+            raise ValueError("DirectionalLight(): direction must not be zero")
+        object.__setattr__(self, "direction", direction)
+        object.__setattr__(self, "color", _vector(color, "color", "DirectionalLight()"))
+        object.__setattr__(self, "follow_camera", bool(follow_camera))
+
+
+@dataclass(frozen=True)
+class PointLight:
+    """A light at `position` that fades with the square of the distance
+    (`color` is what it gives at distance 1); `range`, when given, ends it
+    smoothly at that distance; with `follow_camera` the position is in camera
+    space."""
+
+    position: Vector
+    color: Vector = (1.0, 1.0, 1.0)
+    range: Optional[float] = None
+    follow_camera: bool = False
+
+    def __init__(self, position: Sequence[float], color: Sequence[float] = (1.0, 1.0, 1.0), *,
+                 range: Optional[float] = None, follow_camera: bool = False) -> None:  # noqa: A002 (the documented name)
+        object.__setattr__(self, "position", _vector(position, "position", "PointLight()"))
+        object.__setattr__(self, "color", _vector(color, "color", "PointLight()"))
+        if range is not None:
+            if isinstance(range, bool) or not isinstance(range, (int, float)):
+                raise TypeError(f"PointLight(): range must be a number or None, got {type(range).__name__}")
+            if not (range > 0.0 and np.isfinite(range)):
+                raise ValueError(f"PointLight(): range must be above 0, got {range!r}")
+            range = float(range)
+        object.__setattr__(self, "range", range)
+        object.__setattr__(self, "follow_camera", bool(follow_camera))
+
+
+Light = Union[DirectionalLight, PointLight, Tuple[Sequence[float], Sequence[float]]]
+
+
+def _as_light(light: Any) -> Union[DirectionalLight, PointLight]:
+    if isinstance(light, (DirectionalLight, PointLight)):
+        return light
+    if isinstance(light, tuple) and len(light) == 2:
+        direction, color = light
+        return DirectionalLight(direction, color)
+    raise TypeError("set_lights(): each light must be a DirectionalLight, a PointLight or a "
+                    f"(direction, colour) pair, got {type(light).__name__}")
+
+
+def light_uniforms(lights: Iterable[Light]) -> dict:
+    """The light uniforms (see the module's table) for `lights`, for `set_uniforms`."""
+    lights = [_as_light(light) for light in lights]
+    if len(lights) > LIGHTS:
+        raise ValueError(f"set_lights(): at most {LIGHTS} lights, got {len(lights)}")
+    positions = np.zeros((LIGHTS, 4), dtype=np.float32)
+    colors = np.zeros((LIGHTS, 4), dtype=np.float32)
+    options = np.zeros((LIGHTS, 4), dtype=np.float32)
+    for i, light in enumerate(lights):
+        if isinstance(light, DirectionalLight):
+            positions[i] = (*light.direction, 0.0)
+        else:
+            positions[i] = (*light.position, 1.0)
+            options[i, 1] = 0.0 if light.range is None else light.range ** -4.0
+        colors[i, :3] = light.color
+        options[i, 0] = 1.0 if light.follow_camera else 0.0
+    # vec4 arrays: the uniform setters take arrays of vec2 and vec4, not of vec3.
+    return {"light_count": len(lights), "light_position[0]": positions, "light_color[0]": colors,
+            "light_options[0]": options}
+
+
+def set_lights(program: tspy.ShaderProg, lights: Iterable[Light]) -> None:
+    """Gives a lit or physically based program its lights (up to 8; see the
+    module's docstring); the program's other lights go off. A bad light is a
+    TypeError or ValueError and the program keeps the lights it had."""
+    from tessor.materials.program import set_uniforms
+
+    set_uniforms(program, **light_uniforms(lights))
+
+
+# The default lights follow the camera, so that a model is lit from the side it
+# is seen from: a key light from above and to the left of the eye, a weaker
+# fill from the right and a little below.
+KEY_LIGHT = (-0.5, 0.6, 0.62)
+FILL_LIGHT = (0.6, -0.15, 0.8)
+
+
+def default_lights(key: float, fill: float) -> List[DirectionalLight]:
+    return [DirectionalLight(KEY_LIGHT, (key, key, key), follow_camera=True),
+            DirectionalLight(FILL_LIGHT, (fill, fill, fill), follow_camera=True)]
+
+
+# The fragment stage's side: `toward_light(i, p, radiance)` gives the unit
+# direction from the world point p towards light i and what arrives there;
+# `to_eye(p)` the unit direction towards the viewer.
+#
+# Programs loop over the lights as `int i = 0; do { ... } while (++i <
+# light_count);`. llvmpipe runs a loop's body once more with every lane
+# masked off before it sees that all have left (a for loop costs n + 1
+# passes, a do-while n); the do-while's one pass with no lights reads light
+# 0, which set_lights leaves black then, so it adds nothing.
+LIGHTS_FRAGMENT = f"""
+uniform int light_count;
+uniform vec4 light_position[{LIGHTS}];
+uniform vec4 light_color[{LIGHTS}];
+uniform vec4 light_options[{LIGHTS}];
+uniform vec3 ambient;
+uniform mat4 view;
+uniform mat4 projection;
+uniform vec3 camera_position;
+vec3 toward_light(int i, vec3 p, out vec3 radiance)
+{{
+   vec4 light = light_position[i];
+   vec4 options = light_options[i];
+   // Camera space to world: take away view's translation, then turn by the
+   // transpose of its rotation (v * M is transpose(M) * v).
+   if (options.x != 0.0) light.xyz = (light.xyz - light.w * view[3].xyz) * mat3(view);
+   vec3 toward = light.xyz - light.w * p;
+   float d2 = max(dot(toward, toward), 1e-12);
+   float window = clamp(1.0 - d2 * d2 * options.y, 0.0, 1.0);
+   radiance = light_color[i].rgb * (light.w == 0.0 ? 1.0 : window * window / d2);
+   return toward * inversesqrt(d2);
+}}
+vec3 to_eye(vec3 p)
+{{
+   // An orthographic lens (projection's last row 0 0 0 1) looks along the
+   // camera's -z from everywhere: towards the viewer is view's third row.
+   vec3 v = projection[3][3] == 1.0 ? vec3(view[0][2], view[1][2], view[2][2]) : camera_position - p;
+   return normalize(v);
+}}
+"""
