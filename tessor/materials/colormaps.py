@@ -116,9 +116,14 @@ def lookup_table(name: Any, caller: str = "colormap()") -> np.ndarray:
     return np.asarray(colors(np.linspace(0.0, 1.0, LOOKUP_SIZE)), dtype=np.float32).reshape(1, LOOKUP_SIZE, 4)
 
 
-def lookup_texture(name: Any, caller: str = "colormap()") -> Any:
+def lookup_texture(name: Any, caller: str = "colormap()", srgb: bool = False) -> Any:
     """An N x 1 `tessor.Texture` of the map (clamped, linear, no mipmaps) in
-    the current context: texel i holds the colour of i / (N - 1)."""
+    the current context: texel i holds the colour of i / (N - 1). With `srgb`
+    the map's colours are stored as sRGB (8 bits each), read back linear, for
+    programs that work in linear colour."""
     from tessor._native import Texture
 
-    return Texture(lookup_table(name, caller), filter="linear", wrap="clamp", mipmaps=False)
+    table = lookup_table(name, caller)
+    if srgb:
+        table = np.round(table * 255.0).astype(np.uint8)
+    return Texture(table, filter="linear", wrap="clamp", mipmaps=False, srgb=srgb)

@@ -6,13 +6,8 @@ whole map between them, not a blend of the two end colours.
 `set_scalars(object, values, colormap, limits)` gives an object of a program
 with this source (the lit, unlit and physically based programs) its values,
 the map as a lookup texture (`colormaps.lookup_texture`) and its own
-`color_source` and `scalar_limits`.
-
-The GLSL: the vertex stage turns the value into its place between the
-limits, `v_scalar` (0 at the low limit, 1 at the high one; linear in the
-value, so interpolating it is interpolating the value); the fragment stage
-clamps it to 0..1 and reads the map there, texel centres at both ends. A NaN
-value gives transparent (0, 0, 0, 0), as `colormap` does.
+`color_source` and `scalar_limits`. The GLSL is a case of the colour sources
+(`tessor.materials.color_source`).
 """
 
 from typing import Any, Optional, Sequence
@@ -21,35 +16,12 @@ import numpy as np
 
 import tspy
 
-from tessor.materials.colormaps import normalized, lookup_texture
+from tessor.materials.color_source import SCALAR_SOURCE
+from tessor.materials.colormaps import lookup_texture, normalized
+from tessor.materials.shader_source import SCALAR_LOCATION
 
-# The value of `color_source` that takes the colour from the scalars.
-SCALAR_SOURCE = 3
-SCALAR_LOCATION = 5
 # Uniforms a program must have for set_scalars: how it knows the program has the source.
 SCALAR_UNIFORMS = ("color_source", "scalar_limits", "scalar_map")
-
-SCALAR_VERTEX = """
-uniform vec2 scalar_limits;
-out float v_scalar;
-"""
-
-SCALAR_VERTEX_MAIN = """
-   v_scalar = color_source == 3 ? (scalar - scalar_limits.x) / (scalar_limits.y - scalar_limits.x) : 0.0;
-"""
-
-SCALAR_FRAGMENT = """
-in float v_scalar;
-uniform sampler2D scalar_map;
-vec4 scalar_color()
-{
-   if (isnan(v_scalar)) return vec4(0.0);
-   float texels = float(textureSize(scalar_map, 0).x);
-   return texture(scalar_map, vec2((0.5 + clamp(v_scalar, 0.0, 1.0) * (texels - 1.0)) / texels, 0.5));
-}
-"""
-
-SCALAR_DEFAULTS = {"scalar_limits": np.array([[0.0, 1.0]], dtype=np.float32), "scalar_map": 0}
 
 
 def set_scalars(object: tspy.Object, values: Any, colormap: Any = "viridis",
@@ -81,7 +53,9 @@ def set_scalars(object: tspy.Object, values: Any, colormap: Any = "viridis",
         high = low + max(1.0, abs(low))
     # Infinities take the ends' values: interpolated, they would spread over whole triangles.
     column = np.nan_to_num(array, nan=np.nan, posinf=high, neginf=low).astype(np.float32).reshape(-1, 1)
-    texture = lookup_texture(colormap, caller)
+    # The physically based program works in linear colour and writes sRGB: a
+    # map's colours are display colours, so it reads them as sRGB, as its base texture.
+    texture = lookup_texture(colormap, caller, srgb=program.uniform_variable("metallic") is not None)
     buffer.set_attribute(SCALAR_LOCATION, column)
     object.set_texture("scalar_map", texture)
     object.set_uniform("scalar_limits", np.array([[low, high]], dtype=np.float32))

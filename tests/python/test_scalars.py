@@ -25,7 +25,7 @@ def ambient_lit_program():
     return program
 
 
-PROGRAMS = {"unlit": tessor.unlit_program}
+PROGRAMS = {"unlit": tessor.unlit_program, "lit": ambient_lit_program}
 
 
 def row_and_expected(gl, program, values, colormap="viridis", limits=None, map_limits=(0.0, 1.0)):
@@ -61,6 +61,22 @@ def test_the_maps_colour_is_multiplied_by_the_base_colour(gl):
     tessor.set_uniforms(program, base_color=np.array([(1.0, 0.5, 0.0, 1.0)], np.float32))
     row, expected, _ = row_and_expected(gl, program, ENDS, "gray")
     assert np.abs(row[:, :3] - expected[:, :3] * (1.0, 0.5, 0.0)).max() <= 3
+
+
+def test_the_physically_based_program_reads_the_map_as_its_srgb_base_texture(gl):
+    """Lit and tone mapped as a base colour: the quad looks as the same map
+    given as its base texture, across it from one end to the other."""
+    by_scalars = quad(tessor.pbr_program())
+    tessor.set_scalars(by_scalars, ENDS, "viridis")
+    by_texture = quad(tessor.pbr_program())
+    table = np.round(tessor.colormap(np.linspace(0, 1, 256)) * 255).astype(np.uint8)
+    by_texture.set_texture("base_texture", tessor.Texture(table[None], srgb=True, wrap="clamp", mipmaps=False))
+    by_texture.set_uniform("use_texture", 1)
+    (scalars, camera), (texture, _) = draw(gl, by_scalars), draw(gl, by_texture)
+    along = along_quad(camera)
+    inside = (along > 0.02) & (along < 0.98)
+    assert np.abs(scalars[ROW, inside] - texture[ROW, inside]).max() <= 2
+    assert len({tuple(p) for p in scalars[ROW, inside, :3]}) > 20
 
 
 BAD = [
