@@ -41,7 +41,8 @@ def resolve(name: Any, caller: str = "colormap()") -> Callable[[np.ndarray], np.
             raise ValueError(f"{caller}: unknown colour map {name!r}; "
                              "any name of cmap's catalogue works (cmap.Colormap.catalog())") from None
     if isinstance(name, cmap.Colormap):
-        return name
+        colors: Callable[[np.ndarray], np.ndarray] = name
+        return colors
     if callable(name) and isinstance(getattr(name, "N", None), int):
         # A matplotlib colormap, called as itself: a listed map keeps its own colours.
         return lambda t: _rgba_rows(name(t), len(t), caller)
