@@ -22,17 +22,21 @@ How the piece is split between the stages, for programs that use it:
   between draws (llvmpipe copies its whole fragment-stage constant state when
   a value the fragment stage reads changes). It writes `v_color` (smooth:
   `base_color` times the per-vertex colour; both are linear across a
-  triangle, so the product may be interpolated), `v_texcoord`, `v_scalar`
-  (the scalar's place between `scalar_limits`: 0 at the low one, 1 at the
-  high one; linear in the value, so interpolating it interpolates the value)
-  and the flat `v_color_options` (use_texture, alpha_cutoff, opaque, scalars
-  on). `COLOR_VERTEX_MAIN` is the statement that writes them.
+  triangle, so the product may be interpolated), `v_texcoord_scalar` (the
+  texture coordinates, and the scalar's place between `scalar_limits`: 0 at
+  the low one, 1 at the high one; linear in the value, so interpolating it
+  interpolates the value) and the flat `v_color_options` (use_texture,
+  alpha_cutoff, opaque, scalars on). `COLOR_VERTEX_MAIN` is the statement
+  that writes them. The texture coordinates and the scalar share one
+  interpolated vector: each vector a fragment shader reads costs llvmpipe
+  setup per triangle and work per pixel, and programs that never show
+  scalars would otherwise pay for one more.
 - the fragment stage gets `vec4 surface_color()`: the colour with its alpha,
-  after the cut-off (it may discard). The scalars' colour is read there, per
-  pixel, from the `scalar_map` lookup texture (N x 1, texel centres at both
-  ends, the place clamped to 0..1; NaN gives transparent (0, 0, 0, 0)), so a
-  triangle shows the map between its corners' values, not a blend of their
-  colours.
+  after the cut-off (it may discard), and the texture coordinates as
+  `v_texcoord`. The scalars' colour is read there, per pixel, from the
+  `scalar_map` lookup texture (N x 1, texel centres at both ends, the place
+  clamped to 0..1; NaN gives transparent (0, 0, 0, 0)), so a triangle shows
+  the map between its corners' values, not a blend of their colours.
 
 A new source (another per-vertex value, a colour map) is one more case of
 `color_source` in `COLOR_VERTEX_MAIN`, its attribute in `COLOR_ATTRIBUTES`,
@@ -60,23 +64,22 @@ uniform float alpha_cutoff;
 uniform int opaque;
 uniform vec2 scalar_limits;
 out vec4 v_color;
-out vec2 v_texcoord;
-out float v_scalar;
+out vec3 v_texcoord_scalar;
 flat out vec4 v_color_options;
 """
 
 COLOR_VERTEX_MAIN = """
    vec4 source_color = color_source == 1 ? vec4(col, 1.0) : (color_source == 2 ? rgba : vec4(1.0));
    v_color = base_color * source_color;
-   v_texcoord = uv;
-   v_scalar = (scalar - scalar_limits.x) / (scalar_limits.y - scalar_limits.x);
+   v_texcoord_scalar = vec3(uv, (scalar - scalar_limits.x) / (scalar_limits.y - scalar_limits.x));
    v_color_options = vec4(float(use_texture), alpha_cutoff, float(opaque), float(color_source == 3));
 """
 
 COLOR_FRAGMENT = """
 in vec4 v_color;
-in vec2 v_texcoord;
-in float v_scalar;
+in vec3 v_texcoord_scalar;
+#define v_texcoord v_texcoord_scalar.xy
+#define v_scalar v_texcoord_scalar.z
 flat in vec4 v_color_options;
 uniform sampler2D base_texture;
 uniform sampler2D scalar_map;
