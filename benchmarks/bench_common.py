@@ -77,3 +77,17 @@ def interleaved_medians(calls, rounds, finish, warm_ups=2):
             drop(result)
             del result
     return {name: statistics.median(values) for name, values in times.items()}
+
+
+def built_context(width, height):
+    """Builds what the benchmarks run (`build()`), puts the repository's tessor
+    first on sys.path, and returns a current tessor.HeadlessContext of
+    width × height, with tspy checked to come from the build."""
+    build()
+    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
+    sys.path.insert(1, ROOT)
+    import tspy
+    from tessor import HeadlessContext
+
+    assert os.path.dirname(tspy.__file__) == os.path.join(BUILD, "bindings"), tspy.__file__
+    return HeadlessContext(width, height)

@@ -24,10 +24,8 @@ Targets: lit ≤ 1.2 × moderngl, pbr ≤ 1.5 × lit. Builds what it runs first
 """
 
 import argparse
-import os
-import sys
 
-from bench_common import BUILD, ROOT, build, interleaved_medians
+from bench_common import built_context, interleaved_medians
 
 WIDTH, HEIGHT = 640, 480
 LIGHT = (0.4, 0.8, 0.45)
@@ -72,20 +70,15 @@ def main():
     parser.add_argument("--sides", type=int, default=60)
     args = parser.parse_args()
 
-    build()
-    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
-    sys.path.insert(1, ROOT)
+    context = built_context(WIDTH, HEIGHT)
     import moderngl
     import numpy as np
     from OpenGL import GL
 
     import tspy
     import tessor
-    from tessor import HeadlessContext
     from tessor.demo_mesh import knot_arrays
 
-    assert os.path.dirname(tspy.__file__) == os.path.join(BUILD, "bindings"), tspy.__file__
-    context = HeadlessContext(WIDTH, HEIGHT)
     try:
         arrays = knot_arrays(args.rings, args.sides)
         positions, normals = arrays["positions"], arrays["normals"]

@@ -15,10 +15,8 @@ first (Release, in build/bench).
 """
 
 import argparse
-import os
-import sys
 
-from bench_common import BUILD, ROOT, build, interleaved_medians
+from bench_common import built_context, interleaved_medians
 
 WIDTH, HEIGHT = 640, 480
 
@@ -29,18 +27,13 @@ def main():
     parser.add_argument("--count", type=int, default=1000)
     args = parser.parse_args()
 
-    build()
-    os.environ.setdefault("PYOPENGL_PLATFORM", "egl")
-    sys.path.insert(1, ROOT)
+    context = built_context(WIDTH, HEIGHT)
     import numpy as np
     from OpenGL import GL
 
     import tspy
     import tessor
-    from tessor import HeadlessContext
 
-    assert os.path.dirname(tspy.__file__) == os.path.join(BUILD, "bindings"), tspy.__file__
-    context = HeadlessContext(WIDTH, HEIGHT)
     try:
         columns = int(np.ceil(np.sqrt(args.count * WIDTH / HEIGHT)))
         rows = int(np.ceil(args.count / columns))

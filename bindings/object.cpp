@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,25 @@ std::shared_ptr<TS::texture_t> texture_argument(const py::object& texture) {
                              std::string(py::str(py::type::of(texture).attr("__name__"))));
     return texture.cast<std::shared_ptr<TS::texture_t>>();
 }
+// A setting Python names by a word: the names in order of the engine's values.
+template <typename Value, std::size_t N>
+struct named_values_t {
+    const char* const (&names)[N];
+
+    Value value(const std::string& name, const char* what, const char* argument) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (name == names[i]) return static_cast<Value>(i);
+        std::string choices;
+        for (std::size_t i = 0; i < N; ++i)
+            choices += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + "\"" + names[i] + "\"";
+        throw py::value_error(std::string(what) + ": " + argument + " must be " + choices + ", not " +
+                              std::string(py::repr(py::str(name))));
+    }
+    const char* name(Value value) const { return names[static_cast<std::size_t>(value)]; }
+};
+
+const char* const culling_names[] = {"none", "back", "front"};
+constexpr named_values_t<TS::culling_t, 3> cullings{culling_names};
 }  // namespace
 
 void bind_object(py::module_& m) {
@@ -87,7 +107,18 @@ void bind_object(py::module_& m) {
             },
             "Bind a tessor.Texture to the program's sampler2D uniform `sampler_name` for every draw of the "
             "object (the engine picks the texture unit); several samplers may each have one",
-            py::arg("sampler_name"), py::arg("texture"));
+            py::arg("sampler_name"), py::arg("texture"))
+        .def(
+            "set_culling",
+            [](object_t& self, const std::string& face) {
+                self.set_culling(cullings.value(face, "set_culling()", "face"));
+            },
+            "Cull the object's triangles by the face they show: \"none\" (the default: the host's culling), "
+            "\"back\" or \"front\"; counter-clockwise is the front",
+            py::arg("face"))
+        .def(
+            "culling", [](const object_t& self) { return cullings.name(self.culling()); },
+            "Which faces of the object's triangles are culled: \"none\", \"back\" or \"front\"");
 }
 
 }  // namespace tspy

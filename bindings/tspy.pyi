@@ -324,6 +324,10 @@ class Object:
         """
         Get the object's vertex buffer
         """
+    def culling(self) -> str:
+        """
+        Which faces of the object's triangles are culled: "none", "back" or "front"
+        """
     def draw(self) -> None:
         """
         Draw object
@@ -331,6 +335,10 @@ class Object:
     def model_matrix(self) -> Mat4:
         """
         Get the object's model matrix
+        """
+    def set_culling(self, face: str) -> None:
+        """
+        Cull the object's triangles by the face they show: "none" (the default: the host's culling), "back" or "front"; counter-clockwise is the front
         """
     def set_drawing_style(self, drawing_style: Object.DrawingStyle) -> None:
         """

@@ -95,6 +95,7 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     step = static_cast<std::uint8_t>(object.uniforms_step());
     identity_model = object.identity_model;
     visible = object.visible_;
+    culling = object.culling_;
     own_values = !object.uniform_values.empty();
     if (!identity_model) model_matrix = object.model_matrix;
 
@@ -170,6 +171,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         object.buffer->record_layout(gl);
         object.bind(gl);
         bind_textures(object);
+        gl.cull(object.culling());
         object.draw_primitives();
         unbind_textures(std::max(bound_before, object.textures().size()));
         return true;
@@ -179,6 +181,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
     bind_textures(object);
     if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_camera_values(object, drawing_scene);
     if (own_values) object.upload_uniform_values();
+    gl.cull(culling);
     if (own_primitives)
         object.draw_primitives();
     else

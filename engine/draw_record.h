@@ -25,6 +25,8 @@
 //   itself, so the state is forgotten and everything bound again after it, and
 //   the draw reads the object and buffer as they are then (a callback may have
 //   changed them): an object the callback hid makes no draw call.
+// The object's face culling is set through the tracked state (gl_state_t::cull)
+// just before the draw call.
 // After the draw call the texture units it used are unbound again.
 // An object of a class of its own draws through its draw_primitives(); an
 // object_t's draw call comes from the record.
@@ -36,6 +38,7 @@
 
 #include "engine/context.h"
 #include "engine/fwd.h"
+#include "engine/gl_state.h"
 
 namespace TS {
 
@@ -84,6 +87,7 @@ private:
     bool visible = true;
     bool own_values = false;  // the object has uniform values of its own
     std::uint8_t step = 0;  // object_t::uniforms_step_t
+    culling_t culling = culling_t::none;
     mvp_upload_t mvp = mvp_upload_t::none;
     const engine_values_t* engine_values = nullptr;  // the program's, for the scene_camera step
     glm::mat4 model_matrix{1.0f};  // read only when not the identity

@@ -33,7 +33,40 @@ void gl_state_t::set_polygons_filled() {
     polygons_filled = true;
 }
 
+void gl_state_t::set_culling(std::uint8_t culling) {
+    if (!switches.culling_touched) {
+        switches.host_cull_face = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+        glGetIntegerv(GL_CULL_FACE_MODE, &switches.host_cull_mode);
+        glGetIntegerv(GL_FRONT_FACE, &switches.host_front_face);
+        switches.culling_touched = true;
+    }
+    switches.culling = culling;
+    switch (static_cast<culling_t>(culling)) {
+        case culling_t::back:
+        case culling_t::front:
+            glEnable(GL_CULL_FACE);
+            glCullFace(static_cast<culling_t>(culling) == culling_t::back ? GL_BACK : GL_FRONT);
+            glFrontFace(GL_CCW);
+            return;
+        case culling_t::none: break;
+    }
+    if (switches.host_cull_face)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glCullFace(static_cast<GLenum>(switches.host_cull_mode));
+    glFrontFace(static_cast<GLenum>(switches.host_front_face));
+}
+
+void gl_state_t::restore_host() {
+    if (switches.culling_touched) {
+        cull(culling_t::none);
+        switches.culling_touched = false;
+    }
+}
+
 void gl_state_t::unbind_all() {
+    restore_host();
     if (!bound_anything) return;
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -18,6 +18,18 @@
 // no program in use and no vertex array or array buffer bound, as a host expects.
 // A draw that throws leaves its bindings as they are; the next one forgets them.
 //
+// Per-object switches (face culling; blending with depth writes): an object that
+// asks for none of them ("none", "opaque") draws with the host's settings, as
+// every object did before they existed. The first object of a draw that asks
+// for one reads the host's settings (a few glGet calls, once per draw) and the
+// next object that asks for none gets them back, as does the host when the draw
+// ends (restore_host(), from unbind_all()). Unlike the bindings they are not
+// forgotten after a callback (which rarely changes them): a callback that does
+// change them must put them back. A draw that throws leaves them as they are;
+// the next draw on the thread puts the host's settings of the throwing draw back.
+
+#include <cstdint>
+//
 // Copies of draw data stay in use while what they were copied from is unchanged:
 // a scene's draw record (engine/draw_record.h) compares the revisions of its
 // object and buffer and the stamp of the context (engine/context.h) with those
@@ -29,9 +41,18 @@
 
 namespace TS {
 
+// Which faces an object's triangles are culled by; counter-clockwise is the front.
+enum class culling_t : std::uint8_t { none, back, front };
+
 class gl_state_t {
 public:
-    void forget() noexcept { *this = gl_state_t(); }
+    // The bindings become unknown; the switches' host settings stay known.
+    void forget() noexcept {
+        const switches_t kept = switches;
+        *this = gl_state_t();
+        switches = kept;
+        if (switches.culling_touched) switches.culling = unknown_culling;
+    }
 
     void use_program(unsigned int program_id) {
         if (program_id != program) set_program(program_id);
@@ -45,7 +66,14 @@ public:
     void fill_polygons() {
         if (!polygons_filled) set_polygons_filled();
     }
-    // Program 0, vertex array 0, array buffer 0: if this draw bound anything.
+    void cull(culling_t culling) {
+        const auto wanted = static_cast<std::uint8_t>(culling);
+        if (wanted != switches.culling) set_culling(wanted);
+    }
+    // The host's settings of every switch this draw changed.
+    void restore_host();
+    // Program 0, vertex array 0, array buffer 0: if this draw bound anything;
+    // then the host's switches.
     void unbind_all();
 
 private:
@@ -55,6 +83,18 @@ private:
     void set_vertex_array(unsigned int vertex_array_id);
     void set_array_buffer(unsigned int buffer_id);
     void set_polygons_filled();
+    void set_culling(std::uint8_t culling);
+
+    static constexpr std::uint8_t unknown_culling = 0xFF;
+    // The per-object switches and the host's settings they replaced.
+    struct switches_t {
+        std::uint8_t culling = static_cast<std::uint8_t>(culling_t::none);
+        bool culling_touched = false;
+        bool host_cull_face = false;
+        int host_cull_mode = 0;
+        int host_front_face = 0;
+    };
+    switches_t switches;
 
     unsigned int program = unknown;
     unsigned int vertex_array = unknown;

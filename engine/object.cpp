@@ -167,6 +167,19 @@ void object_t::set_visible(bool visible) {
     ++revision_;
 }
 
+void object_t::set_culling(culling_t culling) {
+    switch (culling) {
+        case culling_t::none:
+        case culling_t::back:
+        case culling_t::front: break;
+        default: throw std::invalid_argument("culling value " + std::to_string(static_cast<unsigned>(culling)) +
+                                             " names no face: use none, back or front");
+    }
+    if (culling == culling_) return;
+    culling_ = culling;
+    ++revision_;
+}
+
 void object_t::set_uniform_value(uniform_value_t value) {
     for (auto& held : uniform_values)
         if (&held.variable() == &value.variable()) {

@@ -9,6 +9,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/fwd.h"
+#include "engine/gl_state.h"
 
 namespace TS {
 
@@ -71,6 +72,11 @@ public:
     const glm::mat4& get_model_matrix() const { return model_matrix; }
     bool model_is_identity() const { return identity_model; }
 
+    // Which of its triangles' faces are not drawn (counter-clockwise is the
+    // front); culling_t::none, the default, leaves the host's culling as it is.
+    void set_culling(culling_t culling);
+    culling_t culling() const { return culling_; }
+
     // A hidden object stays where it is in every list and is skipped by every
     // draw: nothing of it runs, its callback included. Visible until set.
     void set_visible(bool visible);
@@ -102,8 +108,8 @@ public:
     static constexpr std::size_t max_textures = 16;
 
     // Moves on with every change to what a draw reads of the object (drawing
-    // style, uniforms step, model matrix, visibility, own uniform values,
-    // textures), so copies of it know when they are stale.
+    // style, uniforms step, model matrix, visibility, culling, own uniform
+    // values, textures), so copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
 
     // The object whose uniforms callback is running on this thread (the
@@ -134,6 +140,7 @@ private:
     std::weak_ptr<scene_t> camera_scene_;
     std::uint64_t revision_ = 1;
     bool visible_ = true;
+    culling_t culling_ = culling_t::none;
     std::vector<uniform_value_t> uniform_values;
     std::vector<texture_slot_t> textures_;
 

@@ -270,10 +270,13 @@ bool picker_t::pick(const tessor_t& engine, unsigned int width, unsigned int hei
                 glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(mvp));
                 glUniform1ui(number_location, static_cast<GLuint>(drawn.size()));
                 object->get_buffer()->bind_vertex_array(gl);
+                // Faces culled in the picture are not picked either.
+                gl.cull(object->culling());
                 object->draw_primitives();
             }
         }
         target.read(number, depth);
+        gl.restore_host();
         gl.forget();
     }
     // Boxes of buffers no longer drawn are dropped now and then.

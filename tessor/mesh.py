@@ -13,7 +13,8 @@ texture the material has: base colour (factor and sRGB texture), metallic
 and roughness (factors and their texture), normal, occlusion and emissive
 (factor and sRGB texture); `doubleSided: false` culls back faces; alpha mode
 "OPAQUE" writes alpha 1, "MASK" discards under `alphaCutoff` (0.5 when the
-file gives none), "BLEND" blends the object (`Object.set_blending("blend")`).
+file gives none) and writes alpha 1 where it draws, "BLEND" writes the
+material's alpha.
 
 Anything else is drawn with `tessor.lit_program()`: colour from the file's
 per-vertex colours where it has them (RGBA at location 2), else from its
@@ -118,12 +119,10 @@ def _pbr_material(obj: tspy.Object, material: Any, has_uv: bool) -> None:
                 obj.set_texture(sampler, _texture(image, srgb=srgb))
                 values[f"use_{sampler}"] = 1
     mode = str(getattr(material, "alphaMode", None) or "OPAQUE").upper()
-    if mode == "MASK":
+    if mode == "MASK":  # fully opaque or not drawn at all
         cutoff = getattr(material, "alphaCutoff", None)
         values["alpha_cutoff"] = 0.5 if cutoff is None else float(cutoff)
-    elif mode == "BLEND":
-        obj.set_blending("blend")
-    else:
+    if mode != "BLEND":  # BLEND keeps the sources' alpha
         values["opaque"] = 1
     if not getattr(material, "doubleSided", False):
         obj.set_culling("back")

@@ -21,9 +21,13 @@ Uniforms (fragment stage; every object of a program shares them):
 |---|---|---|
 | `light_count` | int | how many of the arrays' entries are lights |
 | `light_position[0..7]` | vec4 | homogeneous: (direction towards the light, 0) or (position, 1) |
-| `light_color[0..7]` | vec4 | the colour (rgb) |
-| `light_options[0..7]` | vec4 | x: 1 for camera space; y: 1 / range⁴ (0: no range) |
+| `light_color[0..7]` | vec4 | the colour (rgb); a: 1 / range⁴ (0: no range) |
+| `light_follows_camera` | int | bit i set: light i is in camera space |
 | `ambient` | vec3 | light from everywhere |
+
+Two arrays and a bit mask rather than an array per property: llvmpipe reads
+an array entry chosen by the loop's counter lane by lane, so each array read
+in the loop costs.
 """
 
 from dataclasses import dataclass
@@ -116,18 +120,18 @@ def light_uniforms(lights: Iterable[Light]) -> dict:
         raise ValueError(f"set_lights(): at most {LIGHTS} lights, got {len(lights)}")
     positions = np.zeros((LIGHTS, 4), dtype=np.float32)
     colors = np.zeros((LIGHTS, 4), dtype=np.float32)
-    options = np.zeros((LIGHTS, 4), dtype=np.float32)
+    follows = 0
     for i, light in enumerate(lights):
         if isinstance(light, DirectionalLight):
             positions[i] = (*light.direction, 0.0)
         else:
             positions[i] = (*light.position, 1.0)
-            options[i, 1] = 0.0 if light.range is None else light.range ** -4.0
+            colors[i, 3] = 0.0 if light.range is None else light.range ** -4.0
         colors[i, :3] = light.color
-        options[i, 0] = 1.0 if light.follow_camera else 0.0
+        follows |= (1 << i) if light.follow_camera else 0
     # vec4 arrays: the uniform setters take arrays of vec2 and vec4, not of vec3.
     return {"light_count": len(lights), "light_position[0]": positions, "light_color[0]": colors,
-            "light_options[0]": options}
+            "light_follows_camera": follows}
 
 
 def set_lights(program: tspy.ShaderProg, lights: Iterable[Light]) -> None:
@@ -162,9 +166,9 @@ def default_lights(key: float, fill: float) -> List[DirectionalLight]:
 # 0, which set_lights leaves black then, so it adds nothing.
 LIGHTS_FRAGMENT = f"""
 uniform int light_count;
+uniform int light_follows_camera;
 uniform vec4 light_position[{LIGHTS}];
 uniform vec4 light_color[{LIGHTS}];
-uniform vec4 light_options[{LIGHTS}];
 uniform vec3 ambient;
 uniform mat4 view;
 uniform mat4 projection;
@@ -172,14 +176,15 @@ uniform vec3 camera_position;
 vec3 toward_light(int i, vec3 p, out vec3 radiance)
 {{
    vec4 light = light_position[i];
-   vec4 options = light_options[i];
+   vec4 color = light_color[i];
    // Camera space to world: take away view's translation, then turn by the
    // transpose of its rotation (v * M is transpose(M) * v).
-   if (options.x != 0.0) light.xyz = (light.xyz - light.w * view[3].xyz) * mat3(view);
+   if (((light_follows_camera >> i) & 1) != 0) light.xyz = (light.xyz - light.w * view[3].xyz) * mat3(view);
    vec3 toward = light.xyz - light.w * p;
    float d2 = max(dot(toward, toward), 1e-12);
-   float window = clamp(1.0 - d2 * d2 * options.y, 0.0, 1.0);
-   radiance = light_color[i].rgb * (light.w == 0.0 ? 1.0 : window * window / d2);
+   float window = clamp(1.0 - d2 * d2 * color.a, 0.0, 1.0);
+   // w is 0 for a direction (no fading), 1 for a point.
+   radiance = color.rgb * mix(1.0, window * window / d2, light.w);
    return toward * inversesqrt(d2);
 }}
 vec3 to_eye(vec3 p)

@@ -85,6 +85,14 @@ flat in vec3 v_metal_rough_textures;
 flat in vec3 v_emissive;
 """ + "".join(f"uniform sampler2D {name};\n" for name in TEXTURES) + """
 const float PI = 3.14159265358979;
+// x⁵ for Schlick's Fresnel, multiplied out: llvmpipe's pow(0, 5) is NaN, and
+// 1 - a dot product of unit vectors may come out just under 0.
+float pow5(float x)
+{
+   x = clamp(x, 0.0, 1.0);
+   float x2 = x * x;
+   return x2 * x2 * x;
+}
 bool uses(int bit)
 {
    return (int(v_metal_rough_textures.z) & bit) != 0;
@@ -129,7 +137,8 @@ vec3 neutral(vec3 c)
 vec3 srgb(vec3 c)
 {
    c = clamp(c, 0.0, 1.0);
-   return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+   // mix with a bvec3 picks, so the pow of 0 (NaN in llvmpipe) is never used.
+   return mix(1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, c * 12.92, lessThan(c, vec3(0.0031308)));
 }
 """], """
    vec4 base = surface_color();
@@ -152,7 +161,7 @@ vec3 srgb(vec3 c)
    vec3 f0 = mix(vec3(0.04), base.rgb, metal);
    vec3 diffuse_color = base.rgb * (1.0 - metal);
    float nv = max(dot(n, v), 1e-4);
-   float fresnel_v = pow(1.0 - nv, 5.0);
+   float fresnel_v = pow5(1.0 - nv);
    vec3 ambient_f = f0 + (max(vec3(1.0 - rough), f0) - f0) * fresnel_v;
    vec3 result = ambient * (diffuse_color + ambient_f) * occlusion + glow;
    // A do-while: see the lights' module.
@@ -164,7 +173,7 @@ vec3 srgb(vec3 c)
       vec3 h = normalize(l + v);
       float nh = max(dot(n, h), 0.0);
       float vh = max(dot(v, h), 0.0);
-      vec3 f = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
+      vec3 f = f0 + (1.0 - f0) * pow5(1.0 - vh);
       float q = nh * nh * (a2 - 1.0) + 1.0;
       float distribution = a2 / (PI * q * q);
       float visibility = 0.5 / (nl * sqrt(nv * nv * (1.0 - a2) + a2) + nv * sqrt(nl * nl * (1.0 - a2) + a2));

@@ -17,7 +17,7 @@ from typing import List, NamedTuple, Optional
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DOCUMENTS = ("README.md", os.path.join("docs", "guide.md"), os.path.join("docs", "drawing_state.md"),
-             os.path.join("docs", "colors.md"))
+             os.path.join("docs", "materials.md"), os.path.join("docs", "colors.md"))
 
 _BLOCK = re.compile(r"(?:^<!--\s*snippet:\s*(?P<label>[\w.-]+)\s*-->\n)?^```python\n(?P<code>.*?)^```", re.S | re.M)
 

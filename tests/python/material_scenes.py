@@ -65,3 +65,9 @@ def picture(gl, camera, *objects):
 
 def brightness(pixels):
     return pixels[:, :, :3].sum(axis=2)
+
+
+def srgb_to_linear(value):
+    """8-bit sRGB values as linear floats 0..1."""
+    c = np.asarray(value, dtype=np.float64) / 255
+    return np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)

@@ -6,8 +6,8 @@ import numpy as np
 import pytest
 import tspy
 
-import tessor
 from render_helpers import V
+from scene_fixtures import add, offscreen  # noqa: F401 (add is a fixture)
 
 WIDTH, HEIGHT = 64, 48
 # Covers the whole picture, or its left or right half, in clip coordinates.
@@ -83,12 +83,10 @@ def assert_reads(pixel, value):
 
 @pytest.fixture(scope="module")
 def renderer(gl_context):
-    with tessor.Offscreen(WIDTH, HEIGHT, samples=0) as made:
-        camera = made.camera
-        camera.pos(V(1.0, 2.0, -3.0))
-        camera.look_at(V(0.2, -0.1, 0.5))
+    for made in offscreen(gl_context, WIDTH, HEIGHT):
+        made.camera.pos(V(1.0, 2.0, -3.0))
+        made.camera.look_at(V(0.2, -0.1, 0.5))
         yield made
-    gl_context.make_current()
 
 
 @pytest.fixture(scope="module")
@@ -112,22 +110,6 @@ def probe_object(program, probe, span=WHOLE, model=None):
 def middle(pixels, span=WHOLE):
     column = int((np.mean(span) + 1.0) / 2.0 * WIDTH)
     return pixels[HEIGHT // 2, column]
-
-
-@pytest.fixture
-def add(renderer):
-    """Adds objects to the renderer's scene for one test; they are taken out after it."""
-    held = []
-
-    def add_objects(*objects):
-        for obj in objects:
-            renderer.scene.add_object(obj)
-            held.append(obj)
-        return objects
-
-    yield add_objects
-    for obj in held:
-        renderer.scene.remove_object(obj)
 
 
 @pytest.mark.parametrize("model", [pytest.param(np.identity(4), id="identity"),

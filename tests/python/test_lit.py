@@ -78,10 +78,12 @@ def test_a_quad_facing_the_camera_has_the_documented_colour(gl, normals, light):
 
 def test_an_orthographic_lens_lights_the_same_way(gl):
     program = tessor.lit_program()
+    light = (0.4, 0.8, -0.45)
+    set_light(program, light)
     camera = tspy.Camera()
     camera.set_orthographic(3.0, 0.1, 10.0)
     pixels = draw(gl, quad(program, [(0, 0, -1)] * 4), camera=camera)
-    expected = rgb8(np.clip(lit_color(BASE, (0, 0, -1), (0, 0, -1)), 0, 1))
+    expected = rgb8(np.clip(lit_color(BASE, (0, 0, -1), (0, 0, -1), light), 0, 1))
     assert all(abs(a - b) <= 2 for a, b in zip(pixels[32, 32, :3], expected))
 
 

@@ -6,9 +6,11 @@ point light fades with distance as documented; lights refused."""
 
 import numpy as np
 import pytest
+import tspy
 
 import tessor
-from material_scenes import SIZE, brightness, look, picture, quad, sphere
+
+from material_scenes import SIZE, brightness, look, picture, quad, sphere, sphere_arrays
 from render_helpers import V, camera_mvp, project
 
 PROGRAMS = {"lit": tessor.lit_program, "pbr": tessor.pbr_program}
@@ -39,20 +41,47 @@ MODELS = {
 
 
 @pytest.mark.parametrize("name", PROGRAMS)
-@pytest.mark.parametrize("matrix", MODELS.values(), ids=MODELS.keys())
 @pytest.mark.parametrize("light, lit_side", [((1, 0, 0), "left"), ((0, 1, 0), "top")])
-def test_a_sphere_under_any_model_matrix_is_lit_from_the_world_lights_side(gl, name, matrix, light, lit_side):
+def test_a_turned_sphere_is_lit_from_the_world_lights_side(gl, name, light, lit_side):
     program = PROGRAMS[name]()
     tessor.set_lights(program, [tessor.DirectionalLight(light)])
-    tessor.set_uniforms(program, specular=0.0, ambient=V(0.1, 0.1, 0.1))
-    centre = tuple(matrix[:3, 3])
+    tessor.set_uniforms(program, specular=0.0, ambient=V(0, 0, 0))
+    matrix = model(turned(180, (0, 1, 0)) if lit_side == "left" else turned(180, (1, 0, 0)), translation=(1, 2, 3))
     # The camera on -z of the sphere: world +x is on the left of the picture.
-    pixels = brightness(picture(gl, look(np.add(centre, (0, 0, -6)), centre), sphere(program, matrix)))
+    pixels = brightness(picture(gl, look((1, 2, -3), (1, 2, 3)), sphere(program, matrix)))
     halves = {"left": (pixels[:, :SIZE // 2], pixels[:, SIZE // 2:]), "top": (pixels[SIZE // 2:], pixels[:SIZE // 2])}
     lit, dark = halves[lit_side]
-    covered = pixels > 0
-    assert covered.sum() > 200
-    assert lit[lit > 0].mean() > 2.0 * dark[dark > 0].mean()
+    assert (lit > 100).sum() > 50
+    assert lit.sum() > 4 * dark.sum()
+
+
+@pytest.mark.parametrize("name", PROGRAMS)
+@pytest.mark.parametrize("matrix", MODELS.values(), ids=MODELS.keys())
+def test_a_model_matrix_lights_as_the_same_vertices_moved_beforehand(gl, name, matrix):
+    """The sphere drawn under `matrix` is the picture of its vertices and
+    normals taken to world space on the CPU (normals by the inverse transpose)."""
+    positions, indices = sphere_arrays()
+    world = positions @ matrix[:3, :3].T + matrix[:3, 3]
+    normals = positions @ np.linalg.inv(matrix[:3, :3])  # (M^-T n) for each row n
+    lights = [tessor.DirectionalLight((1, 0.5, -0.3)), tessor.PointLight(tuple(matrix[:3, 3] + (2, 2, -2)), (6, 5, 4))]
+    camera = look(matrix[:3, 3] + (1, 1.5, -5), matrix[:3, 3])
+
+    def drawn(vertices, vertex_normals, model_matrix):
+        program = PROGRAMS[name]()
+        tessor.set_lights(program, lights)
+        buffer = tspy.Buffer(np.ascontiguousarray(vertices, np.float32), V(0.8, 0.7, 0.6))
+        buffer.set_attribute(7, np.ascontiguousarray(vertex_normals, np.float32))
+        buffer.add_index_buffer(indices)
+        obj = tspy.Object(buffer, program)
+        obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+        obj.set_model_matrix(np.ascontiguousarray(model_matrix, np.float32))
+        return picture(gl, camera, obj)
+
+    moved = drawn(positions, positions, matrix)
+    expected = drawn(world, normals, np.eye(4))
+    assert (brightness(expected) > 0).sum() > 200
+    # Rounding in the two vertex paths moves a few edge pixels.
+    assert (np.abs(moved - expected).max(axis=2) > 3).sum() <= 8
 
 
 def test_the_lit_program_lights_a_turned_surface_by_its_world_normal(gl):
@@ -108,26 +137,26 @@ def test_a_point_light_follows_the_inverse_square_law_and_ends_at_its_range(gl):
     tessor.set_uniforms(program, specular=0.0, ambient=V(0, 0, 0))
     floor = quad(program, [(-4, 0, 4), (4, 0, 4), (4, 0, -4), (-4, 0, -4)], (0, 1, 0), color=(1, 1, 1))
     camera = look((0, 6, 0), (0, 0, 0), (0, 0, 1))
-    matrix = None
 
     def row(light):
-        nonlocal matrix
+        """(distances along the floor, red values) at the centres of the pixels along world +x from the light's foot."""
         tessor.set_lights(program, [light])
         pixels = picture(gl, camera, floor)
         matrix = camera_mvp(camera)
-        distances = np.linspace(0.0, 3.0, 7)
-        return distances, [pixels[tuple(int(c) for c in reversed(project(matrix, (d, 0, 0), SIZE, SIZE)))][0]
-                           for d in distances]
+        (x0, y0), (x1, _) = project(matrix, (0, 0, 0), SIZE, SIZE), project(matrix, (1, 0, 0), SIZE, SIZE)
+        columns = np.arange(int(x0), int(x0) + 20 * int(np.sign(x1 - x0)), int(np.sign(x1 - x0)))
+        # The view is straight down: world x is linear in the column.
+        return (columns + 0.5 - x0) / (x1 - x0), pixels[int(y0), columns, 0]
 
     distances, values = row(tessor.PointLight((0, 1, 0), (0.9, 0.9, 0.9)))
     expected = 255 * 0.9 / (1 + distances ** 2) ** 1.5
-    assert np.all(np.diff(values) < 0)
+    assert np.all(np.diff(values) <= 0) and values[-1] < values[0] / 5
     assert np.abs(np.subtract(values, expected)).max() <= 3, (values, expected)
 
-    distances, ranged = row(tessor.PointLight((0, 1, 0), (0.9, 0.9, 0.9), range=2.5))
-    window = np.clip(1 - ((1 + distances ** 2) ** 0.5 / 2.5) ** 4, 0, 1) ** 2
+    distances, ranged = row(tessor.PointLight((0, 1, 0), (0.9, 0.9, 0.9), range=2.2))
+    window = np.clip(1 - ((1 + distances ** 2) ** 0.5 / 2.2) ** 4, 0, 1) ** 2
     assert np.abs(np.subtract(ranged, expected * window)).max() <= 3, (ranged, expected * window)
-    assert ranged[-1] == 0 and ranged[0] > 200
+    assert ranged[-1] == 0 and ranged[0] > 200 and np.hypot(1, distances[-1]) > 2.2
 
 
 def test_a_point_light_that_follows_the_camera_moves_with_it(gl):

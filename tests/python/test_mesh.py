@@ -10,7 +10,9 @@ import tspy
 
 import tessor
 from helpers import read_pixels
+from material_scenes import srgb_to_linear
 from render_helpers import V, engine_frame_scene, rgb8
+from tessor.materials.pbr import displayed
 
 
 
@@ -72,7 +74,9 @@ def test_a_material_base_colour_and_texture_coordinates(gl, tmp_path):
     mesh.visual = trimesh.visual.TextureVisuals(uv=np.zeros((len(mesh.vertices), 2)), material=material)
     path = tmp_path / "green.glb"
     mesh.export(str(path))
-    assert centre_colour(gl, tessor.load_mesh(path)) == rgb8(np.array([40, 200, 90]) / 255)
+    # A glTF material: the physically based program, a metal by glTF's default
+    # factors, whose ambient light shows its linear base colour as sRGB.
+    assert centre_colour(gl, tessor.load_mesh(path)) == rgb8(displayed(np.array([40, 200, 90]) / 255))
 
 
 def test_a_base_colour_texture_is_drawn_in_its_orientation(gl, tmp_path):
@@ -98,8 +102,12 @@ def test_a_base_colour_texture_is_drawn_in_its_orientation(gl, tmp_path):
     # 1.5 units off the middle at distance 5 lands 14.8 pixels off it; rows count from the bottom.
     quarters = [tuple(int(c) for c in pixels[row, column, :3]) for row, column in
                 ((47, 17), (47, 47), (17, 17), (17, 47))]
-    # load_mesh filters linearly: pixel centres a little off the texel centres blend in a little of the next.
-    assert np.abs(np.subtract(quarters, [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)])).max() <= 12
+    # The texture is sRGB, shown through the physically based program's tone
+    # mapping; load_mesh filters linearly: pixel centres a little off the
+    # texel centres blend in a little of the next, which sRGB shows strongly in
+    # dark channels.
+    expected = [rgb8(displayed(srgb_to_linear(texel))) for texel in texels.reshape(-1, 3)]
+    assert np.abs(np.subtract(quarters, expected)).max() <= 24, (quarters, expected)
 
 
 def test_the_demo_knot_from_its_file_is_the_knot_from_its_arrays(gl):
