@@ -119,3 +119,12 @@ def test_nan_values_are_transparent(gl):
     tessor.set_scalars(obj, [np.nan] * 4)
     pixels, _ = draw(gl, obj)
     assert tuple(pixels[ROW, 32, :3]) == rgb8(BACKGROUND)
+
+
+def test_values_written_in_place_show_in_the_next_picture(gl):
+    obj = quad(tessor.unlit_program())
+    tessor.set_scalars(obj, np.zeros(4), limits=(0.0, 1.0))
+    obj.buffer().update(5, np.ones((4, 1), np.float32))
+    pixels, _ = draw(gl, obj)
+    high_end = np.round(tessor.colormap([1.0], limits=(0.0, 1.0))[0, :3] * 255)
+    assert np.abs(pixels[ROW, 32, :3] - high_end).max() <= 1
