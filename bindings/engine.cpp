@@ -1,6 +1,8 @@
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 
 #include <glm/vec3.hpp>
@@ -98,6 +100,18 @@ void bind_engine(py::module_& m) {
         "What is drawn at pixel (x, y) of the last size, (0, 0) at the top left: None, or (object, scene, point) "
         "with the world-space point on the object's surface",
         py::arg("x"), py::arg("y"));
+    cls.def(
+        "draw_stats",
+        [](const TS::tessor_t& engine) {
+            const TS::draw_stats_t& stats = engine.draw_stats();
+            return std::map<std::string, std::uint64_t>{{"draw_calls", stats.draw_calls},
+                                                        {"program_binds", stats.program_binds},
+                                                        {"vertex_array_binds", stats.vertex_array_binds},
+                                                        {"texture_binds", stats.texture_binds},
+                                                        {"uniform_uploads", stats.uniform_uploads}};
+        },
+        "The GL calls the last redraw made, counted where the engine makes each: a dict of draw_calls, "
+        "program_binds, vertex_array_binds, texture_binds and uniform_uploads (all 0 before the first redraw)");
 }
 
 }  // namespace tspy

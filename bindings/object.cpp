@@ -47,6 +47,8 @@ struct named_values_t {
 
 const char* const culling_names[] = {"none", "back", "front"};
 constexpr named_values_t<TS::culling_t, 3> cullings{culling_names};
+const char* const blending_names[] = {"opaque", "blend", "add"};
+constexpr named_values_t<TS::blending_t, 3> blendings{blending_names};
 }  // namespace
 
 void bind_object(py::module_& m) {
@@ -118,7 +120,24 @@ void bind_object(py::module_& m) {
             py::arg("face"))
         .def(
             "culling", [](const object_t& self) { return cullings.name(self.culling()); },
-            "Which faces of the object's triangles are culled: \"none\", \"back\" or \"front\"");
+            "Which faces of the object's triangles are culled: \"none\", \"back\" or \"front\"")
+        .def(
+            "set_blending",
+            [](object_t& self, const std::string& mode) {
+                self.set_blending(blendings.value(mode, "set_blending()", "mode"));
+            },
+            "How the object's colours meet what is drawn already: \"opaque\" (the default), \"blend\" (colour "
+            "times alpha plus what is behind times one minus alpha) or \"add\" (colour times alpha plus what is "
+            "behind); blended objects test depth without writing it and are drawn after the opaque ones of their "
+            "render order, back to front",
+            py::arg("mode"))
+        .def(
+            "blending", [](const object_t& self) { return blendings.name(self.blending()); },
+            "How the object's colours meet what is drawn already: \"opaque\", \"blend\" or \"add\"")
+        .def("set_render_order", &object_t::set_render_order,
+             "Set the object's render order (an int, 0 by default): a scene draws lower render orders first",
+             py::arg("order"))
+        .def("render_order", &object_t::render_order, "Get the object's render order");
 }
 
 }  // namespace tspy

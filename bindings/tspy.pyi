@@ -74,6 +74,10 @@ class Engine:
         """
         Add frame to render window
         """
+    def draw_stats(self) -> dict[str, int]:
+        """
+        The GL calls the last redraw made, counted_where_the_engine_makes_each: a dict of draw_calls, program_binds, vertex_array_binds, texture_binds and uniform_uploads (all 0 before the first redraw)
+        """
     def pick(self, x: typing.SupportsInt | typing.SupportsIndex, y: typing.SupportsInt | typing.SupportsIndex) -> tuple[Object, Scene, Vec3] | None:
         """
         What is drawn at pixel (x, y) of the last size, (0, 0) at the top left: None, or (object, scene, point) with the world-space point on the object's surface
@@ -320,6 +324,10 @@ class Object:
     @typing.overload
     def __init__(self, arg0: Buffer, arg1: ShaderProg) -> None:
         ...
+    def blending(self) -> str:
+        """
+        How the object's colours meet what is drawn already: "opaque", "blend" or "add"
+        """
     def buffer(self) -> Buffer:
         """
         Get the object's vertex buffer
@@ -336,6 +344,14 @@ class Object:
         """
         Get the object's model matrix
         """
+    def render_order(self) -> int:
+        """
+        Get the object's render order
+        """
+    def set_blending(self, mode: str) -> None:
+        """
+        How the object's colours meet what is drawn already: "opaque" (the default), "blend" (colour times alpha plus what is behind times one minus alpha) or "add" (colour times alpha plus what is behind); blended objects test depth without writing it and are drawn after the opaque ones of their render order, back to front
+        """
     def set_culling(self, face: str) -> None:
         """
         Cull the object's triangles by the face they show: "none" (the default: the host's culling), "back" or "front"; counter-clockwise is the front
@@ -347,6 +363,10 @@ class Object:
     def set_model_matrix(self, matrix: Mat4 | typing_extensions.Buffer | numpy.ndarray[typing.Any, typing.Any]) -> None:
         """
         Set the object's model matrix (a Mat4 or a (4, 4) float array, m[row, col]), which the scene's default callback applies before the camera's
+        """
+    def set_render_order(self, order: typing.SupportsInt | typing.SupportsIndex) -> None:
+        """
+        Set the object's render order (an int, 0 by default): a scene draws lower render orders first
         """
     def set_texture(self, sampler_name: str, texture: typing.Any) -> None:
         """

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <glad/gl.h>
+#include <glm/common.hpp>
 
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
@@ -367,6 +368,29 @@ std::vector<float> buffer_t::read_positions() const {
         for (std::size_t i = 0; i < vertex_count; ++i)
             std::copy_n(&records[i * record_floats], 3, &positions[i * 3]);
     return positions;
+}
+
+const buffer_t::bounds_t& buffer_t::bounds() const {
+    if (bounds_revision == positions_revision_) return bounds_;
+    bounds_ = bounds_t();
+    bounds_revision = positions_revision_;
+    const std::size_t count = vertex_count;
+    if (count == 0) return bounds_;
+    const auto record_floats = static_cast<std::size_t>(stride) / sizeof(float);
+    std::vector<float> records(count * record_floats);
+    glBindBuffer(GL_COPY_READ_BUFFER, vbo);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(records.size() * sizeof(float)),
+                       records.data());
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    bounds_.low = bounds_.high = glm::vec3(records[0], records[1], records[2]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* p = &records[i * record_floats];
+        const glm::vec3 position(p[0], p[1], p[2]);
+        bounds_.low = glm::min(bounds_.low, position);
+        bounds_.high = glm::max(bounds_.high, position);
+    }
+    bounds_.empty = false;
+    return bounds_;
 }
 
 void buffer_t::bind() const {

@@ -123,6 +123,16 @@ public:
     // from the vertex buffer (the engine keeps no copy of its own).
     std::vector<float> read_positions() const;
 
+    // The box its positions span, found once per change of them (read back from
+    // the vertex buffer through GL_COPY_READ_BUFFER, which no draw tracks) in the
+    // context current, which must be of the buffer's share group.
+    struct bounds_t {
+        glm::vec3 low{0.0f};
+        glm::vec3 high{0.0f};
+        bool empty = true;
+    };
+    const bounds_t& bounds() const;
+
     bool have_idx_buffer() const { return has_index_buffer; }
     unsigned int indices_number() const { return index_count; }
     unsigned int vertices_number() const { return vertex_count; }
@@ -180,6 +190,8 @@ private:
     mutable std::vector<other_vertex_array_t> other_vertex_arrays;
     std::uint64_t revision_ = 1;
     std::uint64_t positions_revision_ = 1;
+    mutable bounds_t bounds_;
+    mutable std::uint64_t bounds_revision = 0;  // the positions' revision bounds_ holds for
 };
 
 }  // namespace TS

@@ -8,9 +8,11 @@
 
 #include <glad/gl.h>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/buffer.h"
 #include "engine/camera.h"
+#include "engine/draw_stats.h"
 #include "engine/engine_values.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
@@ -31,6 +33,9 @@ const glm::mat4 identity_matrix(1.0f);
 void bind_textures(const object_t& object) {
     const auto& slots = object.textures();
     if (slots.empty()) return;
+    draw_stats_t& counts = thread_draw_stats();
+    counts.texture_binds += slots.size();
+    counts.uniform_uploads += slots.size();
     for (std::size_t unit = 0; unit < slots.size(); ++unit) {
         const texture_t& texture = *slots[unit].texture;
         require_own_context_in_draw(texture.gl_group().get(), "Texture");
@@ -96,8 +101,15 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     identity_model = object.identity_model;
     visible = object.visible_;
     culling = object.culling_;
+    blending = object.blending_;
+    order = object.render_order_;
     own_values = !object.uniform_values.empty();
     if (!identity_model) model_matrix = object.model_matrix;
+    if (blending != blending_t::opaque) {
+        const buffer_t::bounds_t& bounds = buffer.bounds();
+        const glm::vec3 centre = (bounds.low + bounds.high) * 0.5f;
+        world_centre = identity_model ? centre : glm::vec3(model_matrix * glm::vec4(centre, 1.0f));
+    }
 
     camera_of_drawing_scene = false;
     mvp = mvp_upload_t::none;
@@ -130,6 +142,7 @@ void draw_record_t::upload_camera_values(object_t& object, const scene_t* drawin
         return;
     }
     if (mvp == mvp_upload_t::direct) {
+        ++thread_draw_stats().uniform_uploads;
         const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
         if (identity_model) {
             glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
@@ -172,6 +185,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         object.bind(gl);
         bind_textures(object);
         gl.cull(object.culling());
+        gl.blend(object.blending());
         object.draw_primitives();
         unbind_textures(std::max(bound_before, object.textures().size()));
         return true;
@@ -182,6 +196,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
     if (uniforms_step == object_t::uniforms_step_t::scene_camera) upload_camera_values(object, drawing_scene);
     if (own_values) object.upload_uniform_values();
     gl.cull(culling);
+    gl.blend(blending);
     if (own_primitives)
         object.draw_primitives();
     else

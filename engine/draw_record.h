@@ -25,8 +25,8 @@
 //   itself, so the state is forgotten and everything bound again after it, and
 //   the draw reads the object and buffer as they are then (a callback may have
 //   changed them): an object the callback hid makes no draw call.
-// The object's face culling is set through the tracked state (gl_state_t::cull)
-// just before the draw call.
+// The object's face culling and blending are set through the tracked state
+// (gl_state_t::cull, gl_state_t::blend) just before the draw call.
 // After the draw call the texture units it used are unbound again.
 // An object of a class of its own draws through its draw_primitives(); an
 // object_t's draw call comes from the record.
@@ -35,6 +35,7 @@
 
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/context.h"
 #include "engine/fwd.h"
@@ -60,6 +61,12 @@ public:
     // may have changed anything, even the context's vertex-array revision).
     bool draw(object_t& object, const scene_t* drawing_scene, gl_state_t& gl) const;
     bool runs_callback() const noexcept;
+
+    // What a scene's draw sorts by (scene_t::draw_with), as copied.
+    int render_order() const noexcept { return order; }
+    bool blended() const noexcept { return blending != blending_t::opaque; }
+    // The world-space centre of the buffer's bounds (for a blended object only).
+    const glm::vec3& centre() const noexcept { return world_centre; }
 
 private:
     enum class mvp_upload_t : std::uint8_t {
@@ -88,6 +95,9 @@ private:
     bool own_values = false;  // the object has uniform values of its own
     std::uint8_t step = 0;  // object_t::uniforms_step_t
     culling_t culling = culling_t::none;
+    blending_t blending = blending_t::opaque;
+    int order = 0;
+    glm::vec3 world_centre{0.0f};
     mvp_upload_t mvp = mvp_upload_t::none;
     const engine_values_t* engine_values = nullptr;  // the program's, for the scene_camera step
     glm::mat4 model_matrix{1.0f};  // read only when not the identity

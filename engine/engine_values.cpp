@@ -1,5 +1,6 @@
 #include "engine/engine_values.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -10,11 +11,14 @@
 #include <glm/vec3.hpp>
 
 #include "engine/camera.h"
+#include "engine/draw_stats.h"
 #include "engine/uniform_variable.h"
 
 namespace TS {
 
 namespace {
+std::atomic<std::uint64_t> forgotten_everywhere{0};
+
 struct declaration_t {
     const char* name;
     unsigned int type;
@@ -25,6 +29,10 @@ constexpr declaration_t declarations[engine_values_t::slot_count] = {
 };
 constexpr std::size_t float_counts[engine_values_t::slot_count] = {16, 9, 3, 16, 16, 2};
 }  // namespace
+
+void engine_values_t::forget_everywhere() noexcept {
+    forgotten_everywhere.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::shared_ptr<engine_values_t> engine_values_t::find(const shader_prog_t::uniform_table_t& uniforms) {
     std::shared_ptr<engine_values_t> values;
@@ -45,6 +53,11 @@ glm::mat3 engine_values_t::normal_matrix_of(const glm::mat4& model_matrix) {
 }
 
 void engine_values_t::upload(camera_t& camera, const glm::mat4& model_matrix, const glm::mat3& normal) const {
+    const std::uint64_t since = forgotten_everywhere.load(std::memory_order_relaxed);
+    if (since != known_since) {
+        known = 0;
+        known_since = since;
+    }
     // Valid together once the product is (camera_t keeps them so).
     camera.cached_model_view_projection_matrix();
     const glm::vec3 position = camera.pos();
@@ -68,6 +81,7 @@ void engine_values_t::upload(camera_t& camera, const glm::mat4& model_matrix, co
             case camera_position: glUniform3fv(location, 1, values[slot]); break;
             default: glUniform2fv(location, 1, values[slot]); break;
         }
+        ++thread_draw_stats().uniform_uploads;
         std::memcpy(last[slot].data(), values[slot], bytes);
         known |= bit;
     }

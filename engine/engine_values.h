@@ -18,8 +18,10 @@
 // record per program holds for all of them. Every other upload into one of
 // these uniforms (a UniformVariable's setter, an object's own value) goes
 // through uniform_value_t::issue, which makes the program forget what it had
-// there, so the engine's next draw uploads its value again. Uploads the engine
-// cannot see (GL called directly on the program) are not noticed.
+// there, so the engine's next draw uploads its value again. A uniforms callback
+// may call GL itself: once one has run, every program forgets what it had
+// (forget_everywhere()). Uploads the host makes with GL calls of its own
+// outside a callback are not noticed.
 
 #include <array>
 #include <cstdint>
@@ -49,6 +51,9 @@ public:
     // Another upload went into this slot's uniform: its value is no longer known.
     void forget(slot_t slot) noexcept { known &= static_cast<std::uint8_t>(~(1u << slot)); }
 
+    // Something may have written into any program's uniforms (a callback ran).
+    static void forget_everywhere() noexcept;
+
     // The inverse transpose of the upper 3×3 of `model_matrix`.
     static glm::mat3 normal_matrix_of(const glm::mat4& model_matrix);
 
@@ -56,6 +61,7 @@ private:
     std::array<int, slot_count> locations{{-1, -1, -1, -1, -1, -1}};
     mutable std::array<std::array<float, 16>, slot_count> last{};
     mutable std::uint8_t known = 0;  // bit per slot: `last` holds what the program has
+    mutable std::uint64_t known_since = 0;  // the forget_everywhere() count `known` holds for
 };
 
 }  // namespace TS

@@ -2,22 +2,33 @@
 
 #include <glad/gl.h>
 
+#include "engine/draw_stats.h"
+
 namespace TS {
+
+draw_stats_t& thread_draw_stats() noexcept {
+    thread_local draw_stats_t counts;
+    return counts;
+}
 
 gl_state_t& begin_draw() {
     thread_local gl_state_t state;
     state.forget();
+    // Switches a throwing draw left set (depth writes off would keep a frame's clear from the depth buffer).
+    state.restore_host();
     return state;
 }
 
 void gl_state_t::set_program(unsigned int program_id) {
     glUseProgram(program_id);
+    ++thread_draw_stats().program_binds;
     program = program_id;
     bound_anything = true;
 }
 
 void gl_state_t::set_vertex_array(unsigned int vertex_array_id) {
     glBindVertexArray(vertex_array_id);
+    ++thread_draw_stats().vertex_array_binds;
     vertex_array = vertex_array_id;
     bound_anything = true;
 }
@@ -58,10 +69,51 @@ void gl_state_t::set_culling(std::uint8_t culling) {
     glFrontFace(static_cast<GLenum>(switches.host_front_face));
 }
 
+void gl_state_t::set_blending(std::uint8_t blending) {
+    if (!switches.blending_touched) {
+        switches.host_blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+        GLboolean depth_mask = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+        switches.host_depth_mask = depth_mask == GL_TRUE;
+        const GLenum functions[4] = {GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_ALPHA};
+        for (int i = 0; i < 4; ++i) glGetIntegerv(functions[i], &switches.host_blend_functions[i]);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &switches.host_blend_equations[0]);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &switches.host_blend_equations[1]);
+        switches.blending_touched = true;
+    }
+    switches.blending = blending;
+    switch (static_cast<blending_t>(blending)) {
+        case blending_t::blend:
+        case blending_t::add:
+            glEnable(GL_BLEND);
+            glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            glBlendFuncSeparate(GL_SRC_ALPHA,
+                                static_cast<blending_t>(blending) == blending_t::blend ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE,
+                                GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            return;
+        case blending_t::opaque: break;
+    }
+    if (switches.host_blend)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    const int* f = switches.host_blend_functions;
+    glBlendFuncSeparate(static_cast<GLenum>(f[0]), static_cast<GLenum>(f[1]), static_cast<GLenum>(f[2]),
+                        static_cast<GLenum>(f[3]));
+    glBlendEquationSeparate(static_cast<GLenum>(switches.host_blend_equations[0]),
+                            static_cast<GLenum>(switches.host_blend_equations[1]));
+    glDepthMask(switches.host_depth_mask ? GL_TRUE : GL_FALSE);
+}
+
 void gl_state_t::restore_host() {
     if (switches.culling_touched) {
         cull(culling_t::none);
         switches.culling_touched = false;
+    }
+    if (switches.blending_touched) {
+        blend(blending_t::opaque);
+        switches.blending_touched = false;
     }
 }
 

@@ -27,8 +27,6 @@
 // forgotten after a callback (which rarely changes them): a callback that does
 // change them must put them back. A draw that throws leaves them as they are;
 // the next draw on the thread puts the host's settings of the throwing draw back.
-
-#include <cstdint>
 //
 // Copies of draw data stay in use while what they were copied from is unchanged:
 // a scene's draw record (engine/draw_record.h) compares the revisions of its
@@ -39,10 +37,18 @@
 // calls, outside a uniforms callback of the object that has it bound, must
 // not expect its draws to be right.
 
+#include <cstdint>
+
 namespace TS {
 
 // Which faces an object's triangles are culled by; counter-clockwise is the front.
 enum class culling_t : std::uint8_t { none, back, front };
+// How an object's colours meet what is drawn already: opaque (the host's
+// blending, none by default), blend (straight alpha: colour × alpha + what is
+// behind × (1 − alpha)) or add (colour × alpha + what is behind). Both blend
+// and add keep the alpha channel as coverage (alpha + what is behind × (1 −
+// alpha)), test depth and write none.
+enum class blending_t : std::uint8_t { opaque, blend, add };
 
 class gl_state_t {
 public:
@@ -51,7 +57,8 @@ public:
         const switches_t kept = switches;
         *this = gl_state_t();
         switches = kept;
-        if (switches.culling_touched) switches.culling = unknown_culling;
+        if (switches.culling_touched) switches.culling = unknown_switch;
+        if (switches.blending_touched) switches.blending = unknown_switch;
     }
 
     void use_program(unsigned int program_id) {
@@ -70,6 +77,10 @@ public:
         const auto wanted = static_cast<std::uint8_t>(culling);
         if (wanted != switches.culling) set_culling(wanted);
     }
+    void blend(blending_t blending) {
+        const auto wanted = static_cast<std::uint8_t>(blending);
+        if (wanted != switches.blending) set_blending(wanted);
+    }
     // The host's settings of every switch this draw changed.
     void restore_host();
     // Program 0, vertex array 0, array buffer 0: if this draw bound anything;
@@ -84,8 +95,9 @@ private:
     void set_array_buffer(unsigned int buffer_id);
     void set_polygons_filled();
     void set_culling(std::uint8_t culling);
+    void set_blending(std::uint8_t blending);
 
-    static constexpr std::uint8_t unknown_culling = 0xFF;
+    static constexpr std::uint8_t unknown_switch = 0xFF;
     // The per-object switches and the host's settings they replaced.
     struct switches_t {
         std::uint8_t culling = static_cast<std::uint8_t>(culling_t::none);
@@ -93,6 +105,12 @@ private:
         bool host_cull_face = false;
         int host_cull_mode = 0;
         int host_front_face = 0;
+        std::uint8_t blending = static_cast<std::uint8_t>(blending_t::opaque);
+        bool blending_touched = false;
+        bool host_blend = false;
+        bool host_depth_mask = true;
+        int host_blend_functions[4] = {0, 0, 0, 0};  // source and destination of colour, then of alpha
+        int host_blend_equations[2] = {0, 0};        // colour, alpha
     };
     switches_t switches;
 

@@ -1,5 +1,7 @@
 #include "engine/object.h"
 
+#include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +12,8 @@
 #include "engine/context.h"
 #include "engine/draw_entry.h"
 #include "engine/draw_record.h"
+#include "engine/draw_stats.h"
+#include "engine/engine_values.h"
 #include "engine/gl_loader.h"
 #include "engine/gl_state.h"
 #include "engine/scene.h"
@@ -72,6 +76,8 @@ void object_t::call_uniforms_callback() {
         explicit drawing_guard(const object_t* object) { drawing_object = object; }
         ~drawing_guard() { drawing_object = outer; }
     } guard(this);
+    // It may write uniforms with GL calls of its own.
+    engine_values_t::forget_everywhere();
     running(shader_prog);
 }
 
@@ -90,6 +96,7 @@ unsigned int object_t::primitive_mode(drawing_style_t drawing_style) {
 
 void object_t::draw_call(unsigned int mode, bool indexed, unsigned int count) {
     if (mode == no_primitive_mode) return;
+    ++thread_draw_stats().draw_calls;
     if (indexed)
         glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
     else
@@ -178,6 +185,33 @@ void object_t::set_culling(culling_t culling) {
     if (culling == culling_) return;
     culling_ = culling;
     ++revision_;
+}
+
+namespace {
+std::atomic<std::uint64_t> order_epoch_{1};
+}  // namespace
+
+std::uint64_t object_t::order_epoch() noexcept { return order_epoch_.load(std::memory_order_relaxed); }
+
+void object_t::set_blending(blending_t blending) {
+    switch (blending) {
+        case blending_t::opaque:
+        case blending_t::blend:
+        case blending_t::add: break;
+        default: throw std::invalid_argument("blending value " + std::to_string(static_cast<unsigned>(blending)) +
+                                             " names no mode: use opaque, blend or add");
+    }
+    if (blending == blending_) return;
+    blending_ = blending;
+    ++revision_;
+    order_epoch_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void object_t::set_render_order(int render_order) {
+    if (render_order == render_order_) return;
+    render_order_ = render_order;
+    ++revision_;
+    order_epoch_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void object_t::set_uniform_value(uniform_value_t value) {

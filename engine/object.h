@@ -77,6 +77,16 @@ public:
     void set_culling(culling_t culling);
     culling_t culling() const { return culling_; }
 
+    // How its colours meet what is drawn already (gl_state.h); opaque by default.
+    void set_blending(blending_t blending);
+    blending_t blending() const { return blending_; }
+    // Scenes draw lower render orders first (scene_t::draw_with); 0 by default.
+    void set_render_order(int render_order);
+    int render_order() const { return render_order_; }
+    // Moves on whenever any object's blending or render order changes, so a
+    // scene knows when to look again whether it needs sorting.
+    static std::uint64_t order_epoch() noexcept;
+
     // A hidden object stays where it is in every list and is skipped by every
     // draw: nothing of it runs, its callback included. Visible until set.
     void set_visible(bool visible);
@@ -108,8 +118,8 @@ public:
     static constexpr std::size_t max_textures = 16;
 
     // Moves on with every change to what a draw reads of the object (drawing
-    // style, uniforms step, model matrix, visibility, culling, own uniform
-    // values, textures), so copies of it know when they are stale.
+    // style, uniforms step, model matrix, visibility, culling, blending, render
+    // order, own uniform values, textures), so copies of it know when they are stale.
     std::uint64_t revision() const { return revision_; }
 
     // The object whose uniforms callback is running on this thread (the
@@ -141,6 +151,8 @@ private:
     std::uint64_t revision_ = 1;
     bool visible_ = true;
     culling_t culling_ = culling_t::none;
+    blending_t blending_ = blending_t::opaque;
+    int render_order_ = 0;
     std::vector<uniform_value_t> uniform_values;
     std::vector<texture_slot_t> textures_;
 

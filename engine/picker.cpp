@@ -179,31 +179,6 @@ bool may_reach_pixel(const glm::mat4& mvp, const glm::vec3& low, const glm::vec3
 
 }  // namespace
 
-const picker_t::bounds_t& picker_t::bounds_of(const std::shared_ptr<buffer_t>& buffer) {
-    bounds_t& known = bounds[buffer.get()];
-    if (known.buffer.lock() == buffer && known.positions_revision == buffer->positions_revision()) return known;
-    known = bounds_t();
-    known.buffer = buffer;
-    known.positions_revision = buffer->positions_revision();
-    const std::size_t count = buffer->vertices_number();
-    const auto record_floats = static_cast<std::size_t>(buffer->record_stride()) / sizeof(float);
-    if (count == 0) return known;
-    std::vector<float> records(count * record_floats);
-    glBindBuffer(GL_COPY_READ_BUFFER, buffer->vertex_buffer_id());
-    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(records.size() * sizeof(float)),
-                       records.data());
-    glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    known.low = known.high = glm::vec3(records[0], records[1], records[2]);
-    for (std::size_t i = 0; i < count; ++i) {
-        const glm::vec3 position(records[i * record_floats], records[i * record_floats + 1],
-                                 records[i * record_floats + 2]);
-        known.low = glm::min(known.low, position);
-        known.high = glm::max(known.high, position);
-    }
-    known.empty = false;
-    return known;
-}
-
 picker_t::picker_t() = default;
 picker_t::~picker_t() = default;
 
@@ -239,7 +214,6 @@ bool picker_t::pick(const tessor_t& engine, unsigned int width, unsigned int hei
 
     GLuint number = 0;
     GLfloat depth = 1.0f;
-    std::size_t objects_seen = 0;
     drawn.clear();
     {
         const host_state_t host;
@@ -256,14 +230,13 @@ bool picker_t::pick(const tessor_t& engine, unsigned int width, unsigned int hei
         const float margin = 2.0f + std::max(point_size, line_width);
         for (const auto& scene : frame->get_scenes()) {
             for (const auto& object : scene->get_objects()) {
-                ++objects_seen;
                 if (!object->visible()) continue;
                 camera_t& camera = camera_for(*object, *scene);
                 glm::mat4 mvp = to_pixel * camera.cached_model_view_projection_matrix();
                 if (!object->model_is_identity()) mvp = mvp * object->get_model_matrix();
                 // An object of a class of its own may draw anything: it is always drawn.
                 if (typeid(*object) == typeid(object_t)) {
-                    const bounds_t& box = bounds_of(object->get_buffer());
+                    const buffer_t::bounds_t& box = object->get_buffer()->bounds();
                     if (box.empty || !may_reach_pixel(mvp, box.low, box.high, margin)) continue;
                 }
                 drawn.push_back({scene.get(), object.get(), &camera});
@@ -279,8 +252,6 @@ bool picker_t::pick(const tessor_t& engine, unsigned int width, unsigned int hei
         gl.restore_host();
         gl.forget();
     }
-    // Boxes of buffers no longer drawn are dropped now and then.
-    if (bounds.size() > 2 * objects_seen + 64) bounds.clear();
     if (number == 0 || number > drawn.size()) return false;
     const drawn_t& found = drawn[number - 1];
     const glm::vec4 device(centre_x, centre_y, depth * 2.0f - 1.0f, 1.0f);

@@ -7,13 +7,13 @@
 // into a framebuffer of its own of one pixel, through the pixel's part of each
 // camera's projection, with a program of its own that writes the object's
 // number and the depth, then reads both back and unprojects the depth through
-// the camera. Objects whose positions' box cannot reach the pixel are skipped. Each object's vertices go through its camera's matrix and its
+// the camera. Objects whose positions' box (buffer_t::bounds) cannot reach the
+// pixel are skipped. Each object's vertices go through its camera's matrix and its
 // model matrix, as the scene's "mvp" places them; callbacks do not run. The
 // host's framebuffer, bindings and the state the pick changes are put back.
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -50,21 +50,8 @@ private:
     // The pick program of the current share group, made on first use there.
     const shader_prog_t& program();
 
-    // The box its positions span, read back once per change of them: an object
-    // whose box lies outside the pixel's part of the view is not drawn at all,
-    // so a pick costs about as many draws as objects cover the pixel.
-    struct bounds_t {
-        std::weak_ptr<buffer_t> buffer;
-        std::uint64_t positions_revision = 0;
-        glm::vec3 low{0.0f};
-        glm::vec3 high{0.0f};
-        bool empty = true;
-    };
-    const bounds_t& bounds_of(const std::shared_ptr<buffer_t>& buffer);
-
     std::shared_ptr<shader_prog_t> pick_program;
     std::vector<drawn_t> drawn;  // kept from pick to pick: object i + 1 is drawn[i]
-    std::unordered_map<const buffer_t*, bounds_t> bounds;
 };
 
 }  // namespace TS

@@ -1,5 +1,6 @@
 #include "engine/scene.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 
 #include <glad/gl.h>
+#include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 
@@ -81,23 +83,99 @@ void scene_t::draw() {
 }
 
 void scene_t::draw_with(gl_state_t& gl) {
+    if (needs_sorting()) {
+        draw_sorted(gl);
+        return;
+    }
     gl_context_stamp_t stamp = stamp_of(detail::draw_context);
     // By index: a callback may add objects to this scene while it draws, and the
     // lists may then move. Those added during the draw are drawn in it too.
     // A callback may also take objects out: the cursor then moves with them.
-    for (list_cursors_t::cursor_t cursor(cursors); cursor.at < objects.size(); ++cursor.at) {
-        const std::size_t i = cursor.at;
+    for (list_cursors_t::cursor_t cursor(cursors); cursor.at < objects.size(); ++cursor.at)
+        draw_object(cursor.at, gl, stamp);
+}
+
+void scene_t::draw_object(std::size_t i, gl_state_t& gl, gl_context_stamp_t& stamp) {
+    object_t& object = *objects[i];
+    if (!records[i].current(object, stamp)) records[i].copy(object, this, gl);
+    if (!records[i].runs_callback()) {
+        records[i].draw(object, this, gl);
+        return;
+    }
+    // The callback may take the object out of every list that holds it.
+    const std::shared_ptr<object_t> keep = objects[i];
+    records[i].draw(object, this, gl);
+    stamp = stamp_of(detail::draw_context);
+}
+
+bool scene_t::needs_sorting() {
+    const std::uint64_t epoch = object_t::order_epoch();
+    if (epoch != sorting_epoch || list_revision != sorting_list_revision) {
+        sorting = std::any_of(objects.begin(), objects.end(), [](const std::shared_ptr<object_t>& object) {
+            return object->blending() != blending_t::opaque || object->render_order() != 0;
+        });
+        sorting_epoch = epoch;
+        sorting_list_revision = list_revision;
+    }
+    return sorting;
+}
+
+void scene_t::draw_sorted(gl_state_t& gl) {
+    gl_context_stamp_t stamp = stamp_of(detail::draw_context);
+    // A draw of this scene from a callback of this draw sorts a list of its own.
+    std::vector<sorted_entry_t> entries;
+    entries.swap(sorted_spare);
+    entries.clear();
+    const glm::vec3 eye = camera->pos();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
         object_t& object = *objects[i];
         if (!records[i].current(object, stamp)) records[i].copy(object, this, gl);
-        if (!records[i].runs_callback()) {
-            records[i].draw(object, this, gl);
+        const draw_record_t& record = records[i];
+        const glm::vec3 away = record.centre() - eye;
+        entries.push_back({record.render_order(), record.blended(), record.blended() ? glm::dot(away, away) : 0.0f,
+                           static_cast<std::uint32_t>(i), &object});
+    }
+    std::sort(entries.begin(), entries.end(), [](const sorted_entry_t& a, const sorted_entry_t& b) {
+        if (a.render_order != b.render_order) return a.render_order < b.render_order;
+        if (a.blended != b.blended) return b.blended;
+        if (a.blended && a.distance != b.distance) return a.distance > b.distance;
+        return a.index < b.index;
+    });
+    const std::uint64_t outer_revision = sorted_list_revision;
+    sorted_list_revision = list_revision;
+    const sorted_entry_t* const end = entries.data() + entries.size();
+    for (const sorted_entry_t* entry = entries.data(); entry != end;) {
+        if (!entry->blended) {
+            draw_entry(*entry++, gl, stamp);
             continue;
         }
-        // The callback may take the object out of every list that holds it.
-        const std::shared_ptr<object_t> keep = objects[i];
-        records[i].draw(object, this, gl);
-        stamp = stamp_of(detail::draw_context);
+        const sorted_entry_t* run_end = entry;
+        while (run_end != end && run_end->blended && run_end->render_order == entry->render_order) ++run_end;
+        draw_blended(gl, entry, run_end, stamp);
+        entry = run_end;
     }
+    sorted_list_revision = outer_revision;
+    if (entries.capacity() > sorted_spare.capacity()) sorted_spare.swap(entries);
+}
+
+void scene_t::draw_blended(gl_state_t& gl, const sorted_entry_t* first, const sorted_entry_t* last,
+                           gl_context_stamp_t& stamp) {
+    for (; first != last; ++first) draw_entry(*first, gl, stamp);
+}
+
+void scene_t::draw_entry(const sorted_entry_t& entry, gl_state_t& gl, gl_context_stamp_t& stamp) {
+    if (list_revision == sorted_list_revision) {
+        draw_object(entry.index, gl, stamp);
+        return;
+    }
+    // A callback changed the list: the object is drawn where it is now, if it is still listed.
+    if (places_revision != list_revision) {
+        places.clear();
+        for (std::size_t i = objects.size(); i-- > 0;) places[objects[i].get()] = i;
+        places_revision = list_revision;
+    }
+    const auto found = places.find(entry.object);
+    if (found != places.end()) draw_object(found->second, gl, stamp);
 }
 
 void scene_t::set_model_matrices(const glm::mat4* matrices, std::size_t count) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,31 @@ public:
     // A draw of its own, which leaves nothing bound.
     void draw();
     // The same inside a larger draw that tracks the state in `gl` (frame_t::draw).
+    //
+    // The order: while every object is opaque with render order 0, the order the
+    // objects were added, with nothing sorted. Otherwise by render order, lowest
+    // first; within one render order the opaque objects in the order they were
+    // added, then the blended ones (blending_t) back to front: by the distance
+    // from the scene camera's position to the world-space centre of their
+    // buffer's bounds (buffer_t::bounds, through the model matrix), ties in the
+    // order added. Callbacks and objects of a class of their own take their
+    // place by the same values, read before the draw; what a callback changes
+    // takes its place in the next draw, and objects added during a sorted draw
+    // are drawn from the next one on.
     void draw_with(gl_state_t& gl);
+
+    // One place in a sorted draw: what it was sorted by and which object it is.
+    struct sorted_entry_t {
+        int render_order;
+        bool blended;
+        float distance;        // squared, from the camera to the centre of the bounds (blended only)
+        std::uint32_t index;   // in the object list when sorted
+        const object_t* object;
+    };
+    // Draws the blended entries [first, last) of one render order, in the order
+    // given (back to front); a way of drawing transparency of its own replaces this step.
+    void draw_blended(gl_state_t& gl, const sorted_entry_t* first, const sorted_entry_t* last,
+                      gl_context_stamp_t& stamp);
     std::shared_ptr<camera_t> get_camera() const;
     // The camera itself, for the draw routine (never null).
     camera_t& current_camera() const { return *camera; }
@@ -59,6 +84,14 @@ public:
     void set_model_matrices(const glm::mat4* matrices, std::size_t count);
 
 private:
+    // Whether some object is blended or has a render order other than 0.
+    bool needs_sorting();
+    void draw_sorted(gl_state_t& gl);
+    // Objects[i] from its record, copied again first if stale; `stamp` moves on after a callback.
+    void draw_object(std::size_t i, gl_state_t& gl, gl_context_stamp_t& stamp);
+    // The object of a sorted entry, wherever a callback has moved it in the list.
+    void draw_entry(const sorted_entry_t& entry, gl_state_t& gl, gl_context_stamp_t& stamp);
+
     // (first place, later place) for every object listed more than once.
     const std::vector<std::pair<std::size_t, std::size_t>>& repeated_objects() const;
 
@@ -72,6 +105,18 @@ private:
     mutable std::uint64_t repeats_counted = 0;
     gl_group_summary_t object_groups;
     list_cursors_t cursors;
+
+    // Sorting: whether it is needed, as of an order epoch (object_t::order_epoch)
+    // and a list revision; the list of the last sorted draw, kept for its memory;
+    // the list revision of the sorted draw going on, and the places of objects
+    // after a callback changed the list during it.
+    bool sorting = false;
+    std::uint64_t sorting_epoch = 0;
+    std::uint64_t sorting_list_revision = 0;
+    std::vector<sorted_entry_t> sorted_spare;
+    std::uint64_t sorted_list_revision = 0;
+    std::unordered_map<const object_t*, std::size_t> places;
+    std::uint64_t places_revision = 0;
 };
 
 }  // namespace TS

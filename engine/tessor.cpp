@@ -33,6 +33,13 @@ void tessor_t::resize(unsigned int new_width, unsigned int new_height) {
 
 void tessor_t::redraw() {
     const checked_draw_t checked(enter_draw(*this));
+    const draw_stats_t before = thread_draw_stats();
+    // The counts of a redraw that throws are those it made until then.
+    struct keep_counts_t {
+        draw_stats_t& into;
+        const draw_stats_t& before;
+        ~keep_counts_t() { into = thread_draw_stats().since(before); }
+    } keep_counts{last_stats, before};
     gl_state_t& gl = begin_draw();
     // By index: a callback may add or remove frames while they draw (see
     // scene_t::draw_with), and the frame drawing is kept until it is done.

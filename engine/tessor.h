@@ -7,6 +7,7 @@
 
 #include "engine/fwd.h"
 #include "engine/list_cursors.h"
+#include "engine/draw_stats.h"
 #include "engine/picker.h"
 
 // Threads, and the state the engine keeps where.
@@ -62,6 +63,9 @@ public:
     // any before the first resize.
     bool pick(unsigned int x, unsigned int y, picker_t::hit_t& hit);
 
+    // The GL calls the last redraw made (engine/draw_stats.h); all 0 before the first.
+    const draw_stats_t& draw_stats() const { return last_stats; }
+
     // The build's version text ("No version defined" unless the build sets one).
     static const std::string& version();
 
@@ -72,6 +76,7 @@ private:
     unsigned int height = 0;
     bool sized = false;
     picker_t picker;
+    draw_stats_t last_stats;
 };
 
 }  // namespace TS

@@ -6,6 +6,8 @@
 
 #include <glad/gl.h>
 
+#include "engine/draw_stats.h"
+
 namespace TS {
 
 namespace {
@@ -60,6 +62,7 @@ void uniform_value_t::take(call_t call, const void* data, std::size_t count) {
 
 void uniform_value_t::issue(const variable_t& variable, call_t call, const void* data, std::size_t count) {
     variable.engine_value_overwritten();
+    ++thread_draw_stats().uniform_uploads;
     const GLint location = variable.location();
     const auto n = static_cast<GLsizei>(count);
     const auto* f = static_cast<const GLfloat*>(data);
