@@ -25,17 +25,20 @@ from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 __path__ = extend_path(__path__, __name__)
 
 __all__ = ["BatchError", "DirectionalLight", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "PointLight",
-           "RenderError", "View", "frame", "framebuffer_size", "lines", "lit_program", "load_mesh", "pbr_program",
-           "points", "read_depth", "read_pixels", "render_views", "save_png", "set_lights", "set_uniforms", "text",
-           "Texture"]
+           "RenderError", "View", "colormap", "frame", "framebuffer_size", "lines", "lit_program", "load_mesh",
+           "pbr_program", "points", "read_depth", "read_pixels", "render_views", "save_png", "set_lights", "set_scalars",
+           "set_uniforms", "text", "Texture", "unlit_program"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor.lens import frame
+    from tessor.materials.colormaps import colormap
     from tessor.materials.lights import DirectionalLight, PointLight, set_lights
     from tessor.materials.lit import lit_program
     from tessor.materials.pbr import pbr_program
     from tessor.materials.program import set_uniforms
+    from tessor.materials.scalars import set_scalars
+    from tessor.materials.unlit import unlit_program
     from tessor._native import Texture
     from tessor.mesh import MeshError, load_mesh
     from tessor.primitives import lines, points, text
@@ -46,8 +49,10 @@ if TYPE_CHECKING:  # what the names below load, for type checkers
 _LAZY = {"frame": "tessor.lens", "lit_program": "tessor.materials.lit", "pbr_program": "tessor.materials.pbr",
          "set_lights": "tessor.materials.lights", "DirectionalLight": "tessor.materials.lights",
          "PointLight": "tessor.materials.lights", "set_uniforms": "tessor.materials.program",
-         "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh", "Texture": "tessor._native",
-         "lines": "tessor.primitives", "points": "tessor.primitives", "text": "tessor.primitives"}
+         "unlit_program": "tessor.materials.unlit", "colormap": "tessor.materials.colormaps",
+         "set_scalars": "tessor.materials.scalars", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
+         "Texture": "tessor._native", "lines": "tessor.primitives", "points": "tessor.primitives",
+         "text": "tessor.primitives"}
 
 
 def __getattr__(name: str) -> Any:

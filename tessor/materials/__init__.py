@@ -6,6 +6,9 @@ them.
 - `surface`, `color_source`, `lights`: the pieces programs share (world-space
   position and normal; the colour sources and alpha; the lights);
 - `lit`: `lit_program()`, Blinn-Phong; `pbr`: `pbr_program()`, metallic-roughness;
+  `unlit`: `unlit_program()`, the colour sources alone;
+- `colormaps`: colour maps from cmap, as colours and as lookup textures;
+  `scalars`: `set_scalars()`, the colour source that reads a map per pixel;
 - `program`: linking and `set_uniforms`.
 
 Users import these from `tessor` itself (`tessor.lit_program`,

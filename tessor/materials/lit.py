@@ -14,7 +14,8 @@ What it reads, by attribute location:
   `color_source` is 1;
 - 2: per-vertex RGBA colours (`Buffer.set_attribute(2, rgba)`), used when
   `color_source` is 2;
-- 1: texture coordinates (`Buffer.set_attribute(1, uv)`), used with a texture.
+- 1: texture coordinates (`Buffer.set_attribute(1, uv)`), used with a texture;
+- 5: one scalar per vertex, used when `color_source` is 3 (`tessor.set_scalars`).
 
 From the engine, for objects drawn with their scene's camera step: `mvp`,
 `model`, `normal_matrix`, `camera_position`, `view` and `projection`.
@@ -26,7 +27,7 @@ per object with `Object.set_uniform(name, value)`):
 | uniform | type | default | meaning |
 |---|---|---|---|
 | `base_color` | vec4 | (1, 1, 1, 1) | multiplies every other source of colour; its alpha is the output's |
-| `color_source` | int | 1 | 0: `base_color` alone; 1: times the buffer's colour; 2: times the RGBA at location 2 |
+| `color_source` | int | 1 | 0: `base_color` alone; 1: times the buffer's colour; 2: times the RGBA at location 2; 3: times the scalars' colour in a colour map (`tessor.set_scalars`, which also sets `scalar_limits` and `scalar_map`) |
 | `use_texture` | int | 0 | 1: times `texture(base_texture, uv)` |
 | `base_texture` | sampler2D | unit 0 | the base-colour texture |
 | `alpha_cutoff` | float | 0 | above 0: fragments with alpha under it are discarded |

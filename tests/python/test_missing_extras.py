@@ -29,6 +29,9 @@ from helpers import program_report, run_program
     pytest.param("trimesh", "load-mesh",
                  "tessor.load_mesh needs trimesh, an optional dependency of tessor: pip install trimesh "
                  "(or pip install 'tspy[mesh]')", id="load-mesh-without-trimesh"),
+    pytest.param("cmap", "colormap",
+                 "tessor.colormap needs cmap, an optional dependency of tessor: pip install cmap "
+                 "(or pip install 'tspy[colors]')", id="colormap-without-cmap"),
 ])
 def test_missing_extra_names_what_to_install(hidden, case, message):
     assert program_report("missing_extras", hidden, case) == ["ImportError", message]

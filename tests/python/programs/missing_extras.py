@@ -62,8 +62,14 @@ def demo_without_labels():
         print(len(scene.labels), view.render().shape)
 
 
-NEEDING = {"label": label, "import-window": import_window, "import-qt": import_qt, "progress-bar": progress_bar,
-           "import-notebook": import_notebook, "record": record, "load-mesh": load_mesh}
+def colormap():
+    import tessor
+
+    tessor.colormap([0.0, 1.0])
+
+
+NEEDING = {"label": label, "colormap": colormap, "import-window": import_window, "import-qt": import_qt,
+           "progress-bar": progress_bar, "import-notebook": import_notebook, "record": record, "load-mesh": load_mesh}
 
 
 def render_without_bar():
