@@ -76,6 +76,21 @@ sources_hash=$(cat CMakeLists.txt pyproject.toml engine/CMakeLists.txt bindings/
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sources_hash" ] && "$PYTHON" -c "import tspy" 2>/dev/null; then
   exit 0
 fi
-echo "setup: building and installing tspy"
+# A distribution named tspy with Tessor's summary holds these same module files
+# (an install of this project under that name); it goes first, so that no two
+# distributions of this environment own them.
+if "$PYTHON" - 2>/dev/null <<'PY'
+import importlib.metadata, os, sys
+try:
+    old = importlib.metadata.distribution("tspy")
+except importlib.metadata.PackageNotFoundError:
+    sys.exit(1)
+inside = os.path.realpath(old.locate_file("")).startswith(os.path.realpath(sys.prefix) + os.sep)
+sys.exit(0 if inside and (old.metadata["Summary"] or "").startswith("Tessor") else 1)
+PY
+then
+  "$PYTHON" -m pip uninstall -y -q --disable-pip-version-check tspy
+fi
+echo "setup: building and installing tessor (the modules tspy and tessor)"
 "$PYTHON" -m pip install -q --disable-pip-version-check --no-build-isolation . 
 mkdir -p build && echo "$sources_hash" > "$stamp"

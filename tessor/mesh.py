@@ -36,7 +36,7 @@ def _trimesh() -> Any:
         import trimesh
     except ImportError as error:
         raise ImportError("tessor.load_mesh needs trimesh, an optional dependency of tessor: "
-                          "pip install trimesh (or pip install 'tspy[mesh]')") from error
+                          "pip install trimesh (or pip install 'tessor[mesh]')") from error
     return trimesh
 
 

@@ -18,7 +18,7 @@ try:
     from jupyter_rfb import RemoteFrameBuffer
 except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("tessor.notebook needs jupyter_rfb, an optional dependency of tessor: "
-                      "pip install jupyter_rfb (or pip install 'tspy[notebook]')") from error
+                      "pip install jupyter_rfb (or pip install 'tessor[notebook]')") from error
 
 import numpy as np
 import numpy.typing as npt

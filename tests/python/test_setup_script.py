@@ -105,7 +105,7 @@ def test_every_package_of_pyproject_is_checked_then_the_module_built(run_setup, 
     assert calls[0] == ["-"]
     assert calls[1] == ["-", *pyproject_packages()]
     assert calls[-1] == BUILD_CALL
-    assert result.stdout.splitlines()[-1] == "setup: building and installing tspy"
+    assert result.stdout.splitlines()[-1] == "setup: building and installing tessor (the modules tspy and tessor)"
 
 
 def test_without_a_toml_reader_it_stops_with_the_reason_before_anything_else(run_setup):
