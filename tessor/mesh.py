@@ -2,8 +2,8 @@
 trimesh (an optional dependency: the `mesh` extra) into `tspy.Object`s drawn
 with `tessor.lit_program()`.
 
-Each mesh becomes one object: positions (the buffer's own), normals (trimesh
-computes them where the file has none) at location 7, triangles as the index
+Each mesh becomes one object: positions (the buffer's own), normals (the file's, or
+worked out area-weighted where it has none) at location 7, triangles as the index
 list, each array copied once into a GL buffer of its own. Colour comes from
 the file's per-vertex colours where it has them (RGBA at location 2), else
 from the material's base colour (the program's `base_color`); where the mesh
@@ -19,6 +19,7 @@ from typing import Any, List, Optional, Tuple, Union
 import numpy as np
 
 import tspy
+from tessor._normals import vertex_normals
 from tessor.lit import (LIT_FRAGMENT_SOURCE, LIT_VERTEX_SOURCE, NORMAL_ARRAY_LOCATION, RGBA_LOCATION, TEXCOORD_LOCATION,
                         set_defaults, set_uniforms)
 
@@ -85,7 +86,7 @@ class _Programs:
 
 def _object(mesh: Any, transform: np.ndarray, programs: _Programs) -> tspy.Object:
     positions = np.ascontiguousarray(mesh.vertices, dtype=np.float32)
-    normals = np.ascontiguousarray(mesh.vertex_normals, dtype=np.float32)
+    normals = np.ascontiguousarray(vertex_normals(mesh), dtype=np.float32)
     indices = np.ascontiguousarray(mesh.faces, dtype=np.uint32).reshape(-1)
     visual: Any = getattr(mesh, "visual", None)
     kind = getattr(visual, "kind", None)
@@ -140,7 +141,10 @@ def load_mesh(source: Union[str, "os.PathLike[str]", Any]) -> List[tspy.Object]:
     if isinstance(source, (str, os.PathLike)):
         name = os.fspath(source)
         try:
-            loaded = trimesh.load(name, force="scene")
+            # The vertices as the file has them, so that normals worked out
+            # here stay split where its faces share no vertex. STL shares
+            # none by its format: there trimesh merges equal positions.
+            loaded = trimesh.load(name, force="scene", process=name.lower().endswith(".stl"))
         except Exception as error:  # trimesh raises many kinds; the caller gets one
             reason = str(error) or type(error).__name__
             raise MeshError(f"cannot load mesh file {name!r}: {reason}") from error
