@@ -12,7 +12,9 @@
 # Needs root, mmdebstrap and the package registries; takes a few minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PYTHON=${PYTHON:-python3}
+# The wheel is built, repaired and checked in the project's own environment.
+./scripts/setup.sh
+PYTHON=$PWD/.venv/bin/python
 work=$(mktemp -d /tmp/tessor-fresh-root.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/wheels"
