@@ -26,7 +26,7 @@ __path__ = extend_path(__path__, __name__)
 
 __all__ = ["BatchError", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "RenderError", "View", "frame",
            "framebuffer_size", "lit_program", "load_mesh", "read_depth", "read_pixels", "render_views", "save_png", "set_lights",
-           "set_uniforms", "Texture"]
+           "set_uniforms", "show", "Texture"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers
@@ -34,13 +34,14 @@ if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor.lit import lit_program, set_lights, set_uniforms
     from tessor._native import Texture
     from tessor.mesh import MeshError, load_mesh
+    from tessor.viewer import show
 
 # These import tspy or the compiled tessor._native (and the mesh helpers
 # trimesh, when called), so they load on
 # first use: `import tessor` alone must work where the engine cannot load.
 _LAZY = {"frame": "tessor.lens", "lit_program": "tessor.lit", "set_lights": "tessor.lit",
          "set_uniforms": "tessor.lit", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
-         "Texture": "tessor._native"}
+         "Texture": "tessor._native", "show": "tessor.viewer"}
 
 
 def __getattr__(name: str) -> Any:

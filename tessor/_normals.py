@@ -26,7 +26,8 @@ def area_weighted_normals(positions: np.ndarray, faces: np.ndarray) -> np.ndarra
     sums = np.stack([np.bincount(users, weights=np.repeat(weighted[:, axis], 3), minlength=len(positions))
                      for axis in range(3)], axis=1)
     lengths = np.linalg.norm(sums, axis=1, keepdims=True)
-    return np.divide(sums, lengths, out=np.zeros_like(sums), where=lengths > 0)
+    normals: np.ndarray = np.divide(sums, lengths, out=np.zeros_like(sums), where=lengths > 0)
+    return normals
 
 
 def vertex_normals(mesh: Any) -> np.ndarray:

@@ -41,6 +41,9 @@ class Offscreen:
     `scene`, aim `camera`, then call `render()`; in a notebook the object
     itself shows as its picture.
 
+    With `share_with` (a HeadlessContext), its context shares GL objects
+    with that one, so objects made there draw here too.
+
     Its context is current once it is made. GL objects (buffers, programs,
     built-in shapes) belong to the context current when they are made: with
     several renderers, call `renderer.context.make_current()` before making
@@ -51,12 +54,13 @@ class Offscreen:
     frame: "tspy.Frame"
     scene: "tspy.Scene"
 
-    def __init__(self, width: int = 640, height: int = 480, samples: int = 4) -> None:
+    def __init__(self, width: int = 640, height: int = 480, samples: int = 4, *,
+                 share_with: Optional[HeadlessContext] = None) -> None:
         width, height = positive("width", width), positive("height", height)
         samples = check_samples(samples)
         self._framebuffer = ctypes.c_uint()
         self._renderbuffers = (ctypes.c_uint * 2)()
-        self.context = HeadlessContext(_PBUFFER_SIZE, _PBUFFER_SIZE)
+        self.context = HeadlessContext(_PBUFFER_SIZE, _PBUFFER_SIZE, share_with=share_with)
         try:
             gl = _get_gl()
             most = gl.get_int(GL_MAX_SAMPLES)[0]

@@ -5,26 +5,18 @@ as without it, and without a word on stderr either way."""
 import numpy as np
 import pytest
 
-from helpers import program_report
+from helpers import CUBE_SIDES, cube_mesh, program_report, write_obj
 
-# A cube whose six sides have four vertices each (no side shares one with
-# another), and beside it a pyramid whose four slanted triangles share the apex
-# and the base's corners.
-SIDES = [((0, 0, -1), [(0, 0, 0), (0, 1, 0), (1, 1, 0), (1, 0, 0)]),
-         ((0, 0, 1), [(0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]),
-         ((0, -1, 0), [(0, 0, 0), (1, 0, 0), (1, 0, 1), (0, 0, 1)]),
-         ((0, 1, 0), [(0, 1, 0), (0, 1, 1), (1, 1, 1), (1, 1, 0)]),
-         ((-1, 0, 0), [(0, 0, 0), (0, 0, 1), (0, 1, 1), (0, 1, 0)]),
-         ((1, 0, 0), [(1, 0, 0), (1, 1, 0), (1, 1, 1), (1, 0, 1)])]
+# The split cube of helpers.CUBE_SIDES, and beside it a pyramid whose four
+# slanted triangles share the apex and the base's corners.
 PYRAMID = [(3, 0, 0), (5, 0, 0), (5, 0, 2), (3, 0, 2), (4, 3, 1)]
 PYRAMID_FACES = [(4, 1, 0), (4, 2, 1), (4, 3, 2), (4, 0, 3)]
 
 
 def mesh():
-    positions = [corner for _, corners in SIDES for corner in corners] + PYRAMID
-    faces = [(4 * side + a, 4 * side + b, 4 * side + c) for side in range(6) for a, b, c in ((0, 1, 2), (0, 2, 3))]
+    positions, faces = cube_mesh()
     faces += [tuple(24 + i for i in face) for face in PYRAMID_FACES]
-    return np.array(positions, dtype=np.float64), faces
+    return np.concatenate([positions, np.array(PYRAMID, dtype=np.float64)]), faces
 
 
 def expected_normals(positions, faces):
@@ -40,11 +32,7 @@ def expected_normals(positions, faces):
 
 @pytest.fixture(scope="module")
 def obj_file(tmp_path_factory):
-    positions, faces = mesh()
-    path = tmp_path_factory.mktemp("normals") / "shapes.obj"
-    lines = [f"v {x} {y} {z}" for x, y, z in positions] + [f"f {a + 1} {b + 1} {c + 1}" for a, b, c in faces]
-    path.write_text("\n".join(lines) + "\n")
-    return path
+    return write_obj(tmp_path_factory.mktemp("normals") / "shapes.obj", *mesh())
 
 
 @pytest.mark.parametrize("scipy", ["with-scipy", "hide-scipy"])
@@ -54,7 +42,7 @@ def test_normals_are_area_weighted_and_split_where_faces_share_no_vertex(obj_fil
     positions, faces = mesh()
     assert normals.shape == positions.shape
     # Each side of the cube keeps its own normal at its own corners.
-    assert np.array_equal(normals[:24], np.repeat([normal for normal, _ in SIDES], 4, axis=0))
+    assert np.array_equal(normals[:24], np.repeat([normal for normal, _ in CUBE_SIDES], 4, axis=0))
     assert np.allclose(normals, expected_normals(positions, faces), atol=1e-6)
     # The pyramid's apex points straight up: the four sides' normals cancel but for y.
     assert np.allclose(normals[28], (0, 1, 0), atol=1e-6)
