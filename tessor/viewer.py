@@ -27,6 +27,8 @@ POINTS_COLOR: Tuple[float, float, float] = (0.95, 0.6, 0.2)
 # Where the camera looks from, towards the middle of what is shown, before it
 # is framed: a little above and to the right of the front.
 VIEW_FROM: Tuple[float, float, float] = (1.2, 1.2, 2.5)
+# The picture's background: a dark grey, against which light and dark sides show.
+BACKGROUND: Tuple[float, float, float] = (0.1, 0.1, 0.12)
 # The camera's vertical opening in degrees.
 FIELD_OF_VIEW = 40.0
 
@@ -89,6 +91,7 @@ class Shown:
 
         self.objects = _objects(items, kinds)
         self.frame = tspy.Frame()
+        self.frame.set_background_color(tspy.Vec3(*BACKGROUND))
         self.scene = tspy.Scene()
         self.frame.add_scene(self.scene)
         for obj in self.objects:
