@@ -15,7 +15,7 @@ import pytest
 from PIL import Image
 
 import tessor
-from helpers import ROOT, cube_mesh, program_report, python_env, write_obj, x_env
+from helpers import ROOT, cube_mesh, program_report, python_env, run_program, write_obj, x_env
 
 PRINTED = re.compile(r"tessor\.show: no notebook and no display: the picture is in (\S+\.png)")
 
@@ -109,3 +109,20 @@ def test_bad_arguments_are_refused_before_anything_is_made(items, options, error
     with pytest.raises(error) as caught:
         tessor.show(*items, **options)
     assert str(caught.value) == message
+
+
+def test_the_readme_quick_start_writes_its_two_pictures_without_a_display(tmp_path):
+    result = run_program("doc_snippet", "README.md", "quick-start", env=x_env(None), cwd=tmp_path, timeout=300)
+    assert result.returncode == 0, result.stderr
+    paths = [PRINTED.fullmatch(line).group(1) for line in result.stdout.splitlines()]
+    pictures = []
+    for path in paths:
+        pictures.append(np.asarray(Image.open(path)))
+        os.remove(path)
+    assert [picture.shape for picture in pictures] == [(600, 800, 4), (480, 640, 4)]
+    for picture in pictures:
+        corner = picture[0, 0]
+        assert all((picture[y, x] == corner).all() for y in (0, -1) for x in (0, -1))
+        assert tuple(corner) == (26, 26, 31, 255)  # show's background
+        assert (picture != corner).any(axis=2).mean() > 0.02  # the torus and the points
+    assert os.listdir(tmp_path) == ["torus.glb"]

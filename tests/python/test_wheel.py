@@ -1,6 +1,6 @@
 """`pip wheel .` gives a wheel that installs with its dependencies into a fresh
 virtual environment; from a directory outside the repository the README's
-walkthrough (taken from README.md) and `python -m tessor demo` render there,
+walkthrough (taken from docs/content.md) and `python -m tessor demo` render there,
 without PyOpenGL, and the optional Pillow is asked for by name until it is
 installed. `auditwheel` makes it a manylinux wheel with no library bundled."""
 
@@ -108,7 +108,7 @@ def test_wheel_installs_into_a_fresh_venv_and_renders_from_outside_the_repositor
     assert owners == ["['tessor']", "['tessor']", "tessor"]
 
     walkthrough = outside / "walkthrough.py"
-    walkthrough.write_text(snippet("README.md", "walkthrough"))
+    walkthrough.write_text(snippet("docs/content.md", "walkthrough"))
     refused = run([python, walkthrough], env=env, cwd=outside, expect=1, timeout=300)
     assert refused.stderr.strip().splitlines()[-1] == (
         "ImportError: saving a PNG needs Pillow, an optional dependency of tessor: "
