@@ -16,9 +16,17 @@ APT_PACKAGES=(cmake ninja-build g++ pkg-config libglm-dev libglfw3-dev libopengl
               libgl1-mesa-dri libgtest-dev xvfb xauth libglx-mesa0 libxrandr2 libxcursor1 libxi6
               libxinerama1 libxkbcommon-x11-0 libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0
               libxcb-render-util0 libxcb-shape0 libxcb-xkb1 libegl1 libfontconfig1)
+PYTHON=$PWD/$VENV/bin/python
+# An environment is ready when its interpreter runs and has pip: one whose base
+# interpreter is gone, or one a python3 without ensurepip left half made, is
+# made anew.
+ready=false
+if [ -x "$PYTHON" ] && "$PYTHON" -c "import pip" 2>/dev/null; then
+  ready=true
+fi
 # Debian's own python3 comes without venv and ensurepip (python3-venv) and
 # without the headers the module is built against (python3-dev).
-if [ ! -x "$VENV/bin/python" ] && [[ "$(command -v "$BASE_PYTHON" 2>/dev/null || true)" == /usr/bin/* ]]; then
+if ! $ready && [[ "$(command -v "$BASE_PYTHON" 2>/dev/null || true)" == /usr/bin/* ]]; then
   APT_PACKAGES+=(python3-venv python3-dev)
 fi
 missing=()
@@ -32,9 +40,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-PYTHON=$PWD/$VENV/bin/python
-# An environment whose interpreter no longer runs (its base interpreter gone) is made anew.
-if [ -x "$PYTHON" ] && "$PYTHON" -c "import sys" 2>/dev/null; then
+if $ready; then
   echo "setup: using the project's own environment $PWD/$VENV"
 else
   echo "setup: making the project's own environment $PWD/$VENV with $BASE_PYTHON"

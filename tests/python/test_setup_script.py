@@ -115,7 +115,7 @@ def test_every_package_of_pyproject_is_checked_then_the_module_built(run_setup, 
     # checks what of it imports.
     own = str(repo / ".venv" / "bin" / "python")
     assert {call[0] for call in calls} == {own}
-    assert calls[0][1:] == ["-c", "import sys"]  # the environment still runs
+    assert calls[0][1:] == ["-c", "import pip"]  # the environment runs and has pip
     assert calls[1][1:] == ["-"]
     assert calls[2][1:] == ["-", *pyproject_packages()]
     assert calls[-1][1:] == BUILD_CALL
@@ -144,4 +144,4 @@ def test_without_a_toml_reader_it_stops_with_the_reason_before_anything_else(run
                              f"Python {version} at {sys.executable} has neither\n")
     assert result.stdout == f"setup: using the project's own environment {repo}/.venv\n"
     own = str(repo / ".venv" / "bin" / "python")
-    assert calls == [[own, "-c", "import sys"], [own, "-"]]
+    assert calls == [[own, "-c", "import pip"], [own, "-"]]
