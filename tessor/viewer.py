@@ -178,7 +178,7 @@ def show(*items: Any, size: Tuple[int, int] = (800, 600), title: str = "Tessor")
 
 def _to_png(items: Sequence[Any], kinds: Sequence[str], size: Tuple[int, int], shared: Optional[Any]) -> str:
     from tessor.offscreen import Offscreen
-    from tessor.readback import _pil_image
+    from tessor.readback import _pil_image, save_png
 
     try:
         _pil_image()
@@ -186,13 +186,17 @@ def _to_png(items: Sequence[Any], kinds: Sequence[str], size: Tuple[int, int], s
         raise RuntimeError("show(): there is no notebook and no display to show the picture in, and writing it "
                            "to a PNG file needs Pillow: pip install Pillow (or pip install 'tessor[image]'); "
                            "or set DISPLAY for a window (pip install 'tessor[window]')") from None
+    try:
+        with Offscreen(*size, share_with=shared) as renderer:
+            shown = Shown(renderer.engine, items, kinds, size)
+            pixels = renderer.render()
+            del shown
+    finally:
+        if shared is not None:
+            shared.make_current()
+    # The file is made once there is a picture for it: a file that fails to load leaves none behind.
     descriptor, path = tempfile.mkstemp(prefix="tessor-show-", suffix=".png")
     os.close(descriptor)
-    with Offscreen(*size, share_with=shared) as renderer:
-        shown = Shown(renderer.engine, items, kinds, size)
-        renderer.save(path)
-        del shown
-    if shared is not None:
-        shared.make_current()
+    save_png(pixels, path)
     print(f"tessor.show: no notebook and no display: the picture is in {path}")
     return path

@@ -3,10 +3,12 @@ a Jupyter kernel (an EngineView), on a display (a Window with the mouse
 camera, under Xvfb), and with neither (a PNG file whose name it prints); and
 the arguments it refuses."""
 
+import glob
 import os
 import re
 import subprocess
 import sys
+import tempfile
 
 import nbclient
 import nbformat
@@ -50,6 +52,15 @@ def test_without_notebook_or_display_the_command_writes_a_png_and_prints_its_nam
     # Lit by the default lights: the three sides facing the camera differ in brightness.
     assert len({tuple(lit[y, x, :3]) for y, x in ((15, 80), (60, 70), (60, 125))}) == 3
     assert os.listdir(tmp_path) == []
+
+
+def test_a_file_that_cannot_be_loaded_is_reported_and_leaves_no_picture(tmp_path):
+    before = set(glob.glob(os.path.join(tempfile.gettempdir(), "tessor-show-*.png")))
+    result = subprocess.run([sys.executable, "-m", "tessor", "show", "missing.obj"], capture_output=True, text=True,
+                            env=python_env(x_env(None)), cwd=tmp_path, timeout=300)
+    assert (result.returncode, result.stdout) == (1, "")
+    assert result.stderr.startswith("python -m tessor show: cannot load mesh file 'missing.obj': ")
+    assert set(glob.glob(os.path.join(tempfile.gettempdir(), "tessor-show-*.png"))) == before
 
 
 def test_a_tspy_object_shares_the_context_it_was_made_in():
