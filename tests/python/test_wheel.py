@@ -102,10 +102,11 @@ def test_wheel_installs_into_a_fresh_venv_and_renders_from_outside_the_repositor
     assert os.path.dirname(located[0]) == site and located[1] == os.path.join(site, "tessor", "__init__.py")
     assert located[2:] == ["None", "None"]  # neither PyOpenGL nor Pillow came along
     # Both modules belong to the one distribution, named tessor.
-    owners = run([python, "-c", "import importlib.metadata as m; d = m.packages_distributions()\n"
-                  "print(d['tspy'], d['tessor'], m.distribution('tessor').metadata['Name'])"],
-                 env=env, cwd=outside).stdout.split()
-    assert owners == ["['tessor']", "['tessor']", "tessor"]
+    owners = run([python, "-c", "import importlib.metadata as m, sysconfig; d = m.distribution('tessor')\n"
+                  "files = {str(path) for path in d.files}\n"
+                  "print(d.metadata['Name'], 'tspy' + sysconfig.get_config_var('EXT_SUFFIX') in files, "
+                  "'tessor/__init__.py' in files)"], env=env, cwd=outside).stdout.split()
+    assert owners == ["tessor", "True", "True"]
 
     walkthrough = outside / "walkthrough.py"
     walkthrough.write_text(snippet("docs/content.md", "walkthrough"))
