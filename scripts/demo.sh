@@ -4,4 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-exec "${PYTHON:-python3}" -m tessor demo "$@"
+# The project's own environment that setup.sh made.
+exec .venv/bin/python -m tessor demo "$@"

@@ -10,8 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-
-PYTHON=${PYTHON:-python3}
+# The project's own environment that setup.sh made.
+PYTHON=$PWD/.venv/bin/python
 # The interpreter itself: a launcher in front of it (a pyenv shim is a shell
 # script) would run under the preloaded runtime too.
 interpreter=$("$PYTHON" -c 'import sys; print(sys.executable)')

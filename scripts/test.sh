@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-
-PYTHON=${PYTHON:-python3}
+# Everything runs in the project's own environment that setup.sh made.
+PYTHON=$PWD/.venv/bin/python
 # The interpreter setup.sh installed glad2 into writes the GL loader.
 cmake -S . -B build/cpp-tests -G Ninja -DTESSOR_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
   -DPython_EXECUTABLE="$("$PYTHON" -c 'import sys; print(sys.executable)')" >/dev/null

@@ -27,7 +27,7 @@ __path__ = extend_path(__path__, __name__)
 __all__ = ["BatchError", "DirectionalLight", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "PointLight",
            "RenderError", "View", "colormap", "frame", "framebuffer_size", "lines", "lit_program", "load_mesh",
            "pbr_program", "points", "read_depth", "read_pixels", "render_views", "save_png", "set_lights", "set_scalars",
-           "set_uniforms", "text", "Texture", "unlit_program"]
+           "set_uniforms", "show", "text", "Texture", "unlit_program"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers
@@ -42,6 +42,7 @@ if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor._native import Texture
     from tessor.mesh import MeshError, load_mesh
     from tessor.primitives import lines, points, text
+    from tessor.viewer import show
 
 # These import tspy or the compiled tessor._native (and the mesh helpers
 # trimesh, when called), so they load on
@@ -52,7 +53,7 @@ _LAZY = {"frame": "tessor.lens", "lit_program": "tessor.materials.lit", "pbr_pro
          "unlit_program": "tessor.materials.unlit", "colormap": "tessor.materials.colormaps",
          "set_scalars": "tessor.materials.scalars", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
          "Texture": "tessor._native", "lines": "tessor.primitives", "points": "tessor.primitives",
-         "text": "tessor.primitives"}
+         "text": "tessor.primitives", "show": "tessor.viewer"}
 
 
 def __getattr__(name: str) -> Any:

@@ -2,7 +2,12 @@
 
     python -m tessor demo [OUTPUT.png] [--size WIDTHxHEIGHT] [--samples N]
 
-renders the demo scene headless into a PNG file and prints the file's path.
+renders the demo scene headless into a PNG file and prints the file's path;
+
+    python -m tessor show FILE... [--size WIDTHxHEIGHT] [--title TITLE]
+
+shows mesh files as tessor.show does: in a window where there is a display,
+else in a PNG file whose name it prints.
 """
 
 import argparse
@@ -57,11 +62,24 @@ def main(argv: Optional[List[str]] = None) -> int:
                              help="size of the picture in pixels (800x600)")
     demo_parser.add_argument("--samples", type=_samples, default=4, metavar="N",
                              help="samples per pixel for anti-aliasing, 0 for none (4)")
+    show_parser = commands.add_parser("show", help="show mesh files in a window, or in a PNG file without a display",
+                                      description="Shows mesh files (OBJ, PLY, STL, glTF/GLB) lit and framed: in a "
+                                                  "window the mouse orbits where there is a display, else in a PNG "
+                                                  "file whose name it prints.")
+    show_parser.add_argument("files", nargs="+", metavar="FILE", help="the mesh files to show")
+    show_parser.add_argument("--size", type=_size, default=(800, 600), metavar="WIDTHxHEIGHT",
+                             help="size of the window or picture in pixels (800x600)")
+    show_parser.add_argument("--title", default="Tessor", help="the window's title (Tessor)")
     args = parser.parse_args(argv)
     try:
+        if args.command == "show":
+            from tessor.viewer import show
+
+            show(*args.files, size=args.size, title=args.title)
+            return 0
         demo(args.output, args.size, args.samples)
     except (ImportError, OSError, ValueError, RuntimeError) as error:
-        print(f"python -m tessor demo: {error}", file=sys.stderr)
+        print(f"python -m tessor {args.command}: {error}", file=sys.stderr)
         return 1
     print(os.path.abspath(args.output))
     return 0

@@ -15,5 +15,5 @@ def progress_bar(progress: Optional[bool], total: int, description: str, unit: s
         if progress is None:
             return None
         raise ImportError("a progress bar needs tqdm, an optional dependency of tessor: "
-                          f"pip install tqdm (or pip install 'tspy[{extra}]')") from None
+                          f"pip install tqdm (or pip install 'tessor[{extra}]')") from None
     return tqdm(total=total, desc=description, unit=unit)

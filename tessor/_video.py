@@ -24,7 +24,7 @@ def _ffmpeg() -> str:
         import imageio_ffmpeg
     except ImportError:
         raise ImportError("recording a video needs imageio-ffmpeg, an optional dependency of tessor: "
-                          "pip install imageio-ffmpeg (or pip install 'tspy[video]')") from None
+                          "pip install imageio-ffmpeg (or pip install 'tessor[video]')") from None
     return str(imageio_ffmpeg.get_ffmpeg_exe())
 
 

@@ -6,6 +6,7 @@ and no display server is needed. Only ctypes and the system's libEGL are used.
 
 import ctypes
 import ctypes.util
+import weakref
 from types import TracebackType
 from typing import Optional, Type
 
@@ -73,6 +74,9 @@ class HeadlessContext:
     with every context sharing with it), and the engine is told so: EGL cannot
     say which contexts share, and the engine refuses another context's objects."""
 
+    # Every context made here, for current(); a destroyed one answers no longer.
+    _made: "weakref.WeakSet[HeadlessContext]" = weakref.WeakSet()
+
     def __init__(self, width: int = 64, height: int = 64, core: bool = True,
                  share_with: Optional["HeadlessContext"] = None) -> None:
         shared_context: Optional[int] = share_with.context if share_with is not None else None
@@ -112,6 +116,13 @@ class HeadlessContext:
 
             tspy.Engine.share_contexts(shared_context, self.context)
         self.make_current()
+        HeadlessContext._made.add(self)
+
+    @classmethod
+    def current(cls) -> Optional["HeadlessContext"]:
+        """The HeadlessContext current on this thread, or None (no context, or
+        one made otherwise, as a window's)."""
+        return next((made for made in list(cls._made) if made.context and made.is_current()), None)
 
     def make_current(self) -> None:
         if not self._egl.eglMakeCurrent(self.display, self.surface, self.surface, self.context):

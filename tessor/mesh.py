@@ -1,8 +1,8 @@
 """Mesh files: `load_mesh(source)` reads OBJ, PLY, STL and glTF/GLB through
 trimesh (an optional dependency: the `mesh` extra) into `tspy.Object`s.
 
-Each mesh becomes one object: positions (the buffer's own), normals (trimesh
-computes them where the file has none) at location 7, triangles as the index
+Each mesh becomes one object: positions (the buffer's own), normals (the file's, or
+worked out area-weighted where it has none) at location 7, triangles as the index
 list, each array copied once into a GL buffer of its own; texture
 coordinates, where the mesh has them, at location 1. A glTF scene gives one
 object per mesh node, with the node's world transform as its model matrix.
@@ -32,6 +32,7 @@ from tessor.materials.lit import LIT_FRAGMENT_SOURCE, LIT_VERTEX_SOURCE, set_def
 from tessor.materials.pbr import PBR_FRAGMENT_SOURCE, PBR_VERTEX_SOURCE, set_pbr_defaults
 from tessor.materials.program import ShaderCache, set_uniforms
 from tessor.materials.shader_source import NORMAL_ARRAY_LOCATION, RGBA_LOCATION, TEXCOORD_LOCATION
+from tessor._normals import vertex_normals
 
 # The colour of a mesh whose file gives none, whatever the format.
 DEFAULT_COLOR: Tuple[float, float, float] = (0.8, 0.8, 0.8)
@@ -47,7 +48,7 @@ def _trimesh() -> Any:
         import trimesh
     except ImportError as error:
         raise ImportError("tessor.load_mesh needs trimesh, an optional dependency of tessor: "
-                          "pip install trimesh (or pip install 'tspy[mesh]')") from error
+                          "pip install trimesh (or pip install 'tessor[mesh]')") from error
     return trimesh
 
 
@@ -155,7 +156,7 @@ def _lit_material(obj: tspy.Object, visual: Any, kind: Any, has_uv: bool) -> Non
 
 def _object(mesh: Any, transform: np.ndarray, shaders: ShaderCache) -> tspy.Object:
     positions = np.ascontiguousarray(mesh.vertices, dtype=np.float32)
-    normals = np.ascontiguousarray(mesh.vertex_normals, dtype=np.float32)
+    normals = np.ascontiguousarray(vertex_normals(mesh), dtype=np.float32)
     indices = np.ascontiguousarray(mesh.faces, dtype=np.uint32).reshape(-1)
     visual: Any = getattr(mesh, "visual", None)
     kind = getattr(visual, "kind", None)
@@ -200,7 +201,10 @@ def load_mesh(source: Union[str, "os.PathLike[str]", Any]) -> List[tspy.Object]:
     if isinstance(source, (str, os.PathLike)):
         name = os.fspath(source)
         try:
-            loaded = trimesh.load(name, force="scene")
+            # The vertices as the file has them, so that normals worked out
+            # here stay split where its faces share no vertex. STL shares
+            # none by its format: there trimesh merges equal positions.
+            loaded = trimesh.load(name, force="scene", process=name.lower().endswith(".stl"))
         except Exception as error:  # trimesh raises many kinds; the caller gets one
             reason = str(error) or type(error).__name__
             raise MeshError(f"cannot load mesh file {name!r}: {reason}") from error

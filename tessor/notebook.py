@@ -21,7 +21,7 @@ try:
     from jupyter_rfb import RemoteFrameBuffer
 except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("tessor.notebook needs jupyter_rfb, an optional dependency of tessor: "
-                      "pip install jupyter_rfb (or pip install 'tspy[notebook]')") from error
+                      "pip install jupyter_rfb (or pip install 'tessor[notebook]')") from error
 
 import numpy as np
 import numpy.typing as npt
@@ -29,6 +29,7 @@ import numpy.typing as npt
 import tspy
 from tessor._checks import positive, samples as check_samples
 from tessor.events import CameraControl, Event, KeyEvent, PointerEvent, ResizeEvent, WheelEvent
+from tessor.headless import HeadlessContext
 from tessor.offscreen import Offscreen
 
 __all__ = ["EngineView", "WHEEL_STEP", "translate"]
@@ -97,18 +98,20 @@ class EngineView(RemoteFrameBuffer):  # type: ignore[misc]
     The view draws only when something changed: an event that moved the
     camera, a resize, or `request_draw()`; at the end of each notebook cell
     it renders and sends the picture if it differs from the last one sent.
-    Call `close()` to let go of the renderer.
+    Call `close()` to let go of the renderer. With `share_with` (a
+    HeadlessContext) the renderer's context shares GL objects with that one.
     """
 
     def __init__(self, setup: Optional[Callable[[tspy.Engine], Any]] = None, width: int = 640,
-                 height: int = 480, *, samples: int = 4, **traits: Any) -> None:
+                 height: int = 480, *, samples: int = 4, share_with: Optional[HeadlessContext] = None,
+                 **traits: Any) -> None:
         if setup is not None and not callable(setup):
             raise TypeError(f"setup must be callable, not {type(setup).__name__}")
         width, height = positive("width", width), positive("height", height)
         samples = check_samples(samples)
         traits.setdefault("css_width", f"{width}px")
         traits.setdefault("css_height", f"{height}px")
-        self.renderer = Offscreen(width, height, samples=samples)
+        self.renderer = Offscreen(width, height, samples=samples, share_with=share_with)
         self._after_cell = False
         self._last_frame: "Optional[npt.NDArray[np.uint8]]" = None
         self._settle_handle: Optional[asyncio.TimerHandle] = None

@@ -33,13 +33,17 @@ class Offscreen:
     `scene`, aim `camera`, then call `render()`; in a notebook the object
     itself shows as its picture.
 
+    With `share_with` (a HeadlessContext), its context shares GL objects
+    with that one, so objects made there draw here too.
+
     Its context is current once it is made. GL objects (buffers, programs,
     built-in shapes) belong to the context current when they are made: with
     several renderers, call `renderer.context.make_current()` before making
     objects for one of them.
     """
 
-    def __init__(self, width: int = 640, height: int = 480, samples: int = 4) -> None:
+    def __init__(self, width: int = 640, height: int = 480, samples: int = 4, *,
+                 share_with: Optional[HeadlessContext] = None) -> None:
         width, height = positive("width", width), positive("height", height)
         samples = check_samples(samples)
         # Imported here: tessor itself imports without the engine.
@@ -48,7 +52,7 @@ class Offscreen:
         self._framebuffer: Optional[Framebuffer] = None
         # Drawn into by a draft render; made on the first one.
         self._draft: Optional[Framebuffer] = None
-        self.context = HeadlessContext(_PBUFFER_SIZE, _PBUFFER_SIZE)
+        self.context = HeadlessContext(_PBUFFER_SIZE, _PBUFFER_SIZE, share_with=share_with)
         # The engine's host: its life, the camera input moves, resizing.
         self.host: "EngineHost" = EngineHost(self.context.make_current, self._allocate)
         try:

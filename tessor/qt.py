@@ -29,7 +29,7 @@ try:
     from PySide6.QtWidgets import QApplication, QWidget
 except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("tessor.qt needs PySide6, an optional dependency of tessor: "
-                      "pip install PySide6-Essentials (or pip install 'tspy[qt]')") from error
+                      "pip install PySide6-Essentials (or pip install 'tessor[qt]')") from error
 
 import tspy
 from tessor._checks import whole_number

@@ -242,5 +242,5 @@ def _pil_image() -> Any:
         from PIL import Image
     except ImportError as error:
         raise ImportError("saving a PNG needs Pillow, an optional dependency of tessor: "
-                          "pip install Pillow (or pip install 'tspy[image]')") from error
+                          "pip install Pillow (or pip install 'tessor[image]')") from error
     return Image

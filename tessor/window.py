@@ -22,7 +22,7 @@ try:
     import glfw
 except ImportError as error:  # pragma: no cover - depends on the environment
     raise ImportError("tessor.window needs glfw, an optional dependency of tessor: "
-                      "pip install glfw (or pip install 'tspy[window]')") from error
+                      "pip install glfw (or pip install 'tessor[window]')") from error
 
 import numpy as np
 import numpy.typing as npt

@@ -1,6 +1,6 @@
-"""The ```python blocks of the README and the guide, read from the files
-themselves so that a test runs what a reader sees; and what the README's
-walkthrough block must draw, wherever it runs.
+"""The ```python blocks of the README and of every page under docs/, read from the files
+themselves so that a test runs what a reader sees; and what the
+walkthrough block (docs/content.md) must draw, wherever it runs.
 
 A block runs on its own in a fresh interpreter from an empty directory. A
 block that needs more than that (a window, Qt, a process pool) carries a
@@ -11,14 +11,14 @@ label on the line before its fence,
 and is then left to the test that asks for `snippet(file, NAME)`.
 """
 
+import glob
 import os
 import re
 from typing import List, NamedTuple, Optional
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-# The README and every topic page under docs/.
-DOCUMENTS = ("README.md",) + tuple(sorted(os.path.join("docs", name) for name in os.listdir(os.path.join(ROOT, "docs"))
-                                         if name.endswith(".md")))
+# The README and every page under docs/, so that a new page's blocks are run too.
+DOCUMENTS = ("README.md", *sorted(os.path.relpath(path, ROOT) for path in glob.glob(os.path.join(ROOT, "docs", "*.md"))))
 
 _BLOCK = re.compile(r"(?:^<!--\s*snippet:\s*(?P<label>[\w.-]+)\s*-->\n)?^```python\n(?P<code>.*?)^```", re.S | re.M)
 
@@ -54,7 +54,7 @@ def snippet(document: str, label: str) -> str:
 
 
 def assert_walkthrough_picture(path):
-    """The README's walkthrough: the orange sphere in the middle in front of the
+    """The walkthrough of docs/content.md: the orange sphere in the middle in front of the
     white triangle, the background in the corners."""
     # Imported here: the programs that run a block through this module load
     # nothing the block does not load itself.

@@ -181,3 +181,28 @@ def needed_libraries(path):
     """The libraries the ELF file at `path` names as needed (readelf -d)."""
     result = subprocess.run(["readelf", "-d", str(path)], capture_output=True, text=True, env=tool_env(), check=True)
     return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", result.stdout)
+
+
+# A unit cube from (0, 0, 0) to (1, 1, 1) whose six sides have four vertices
+# each (no side shares one with another): each side's outward normal and its
+# corners, counter-clockwise seen from outside.
+CUBE_SIDES = [((0, 0, -1), [(0, 0, 0), (0, 1, 0), (1, 1, 0), (1, 0, 0)]),
+              ((0, 0, 1), [(0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]),
+              ((0, -1, 0), [(0, 0, 0), (1, 0, 0), (1, 0, 1), (0, 0, 1)]),
+              ((0, 1, 0), [(0, 1, 0), (0, 1, 1), (1, 1, 1), (1, 1, 0)]),
+              ((-1, 0, 0), [(0, 0, 0), (0, 0, 1), (0, 1, 1), (0, 1, 0)]),
+              ((1, 0, 0), [(1, 0, 0), (1, 1, 0), (1, 1, 1), (1, 0, 1)])]
+
+
+def cube_mesh(offset=(0.0, 0.0, 0.0)):
+    """CUBE_SIDES as (24, 3) float64 positions moved by `offset` and 12 triangles."""
+    positions = np.array([corner for _, corners in CUBE_SIDES for corner in corners], dtype=np.float64) + offset
+    faces = [(4 * side + a, 4 * side + b, 4 * side + c) for side in range(6) for a, b, c in ((0, 1, 2), (0, 2, 3))]
+    return positions, faces
+
+
+def write_obj(path, positions, faces):
+    """An OBJ file of positions and triangles only (no normals, no texture coordinates)."""
+    lines = [f"v {x} {y} {z}" for x, y, z in positions] + [f"f {a + 1} {b + 1} {c + 1}" for a, b, c in faces]
+    path.write_text("\n".join(lines) + "\n")
+    return path

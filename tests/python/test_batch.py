@@ -196,15 +196,15 @@ def test_a_view_that_makes_no_camera_is_refused_where_it_is_applied(view, messag
     assert (camera.pos().z, camera.look_at().z) == (-1.0, 0.0)  # unchanged
 
 
-def run_readme_snippet(label, directory):
-    """What the README block labelled `label` prints, run from `directory`."""
-    result = run_program("doc_snippet", "README.md", label, timeout=600, cwd=directory)
+def run_batch_snippet(label, directory):
+    """What the block labelled `label` of docs/video_batch.md prints, run from `directory`."""
+    result = run_program("doc_snippet", "docs/video_batch.md", label, timeout=600, cwd=directory)
     assert result.returncode == 0, result.stderr
     return result.stdout
 
 
 def test_readme_batch_snippet_writes_a_turntable_that_starts_at_the_demo_camera(gl_context, tmp_path):
-    run_readme_snippet("batch", tmp_path)
+    run_batch_snippet("batch", tmp_path)
     names = sorted(os.listdir(tmp_path))
     assert names == [f"turntable_{number:02d}.png" for number in range(36)]
     pictures = [np.asarray(Image.open(tmp_path / name)) for name in names]
@@ -217,7 +217,7 @@ def test_readme_batch_snippet_writes_a_turntable_that_starts_at_the_demo_camera(
 
 
 def test_readme_dask_snippet_renders_on_a_cluster(tmp_path):
-    assert run_readme_snippet("batch-dask", tmp_path).splitlines()[-1] == "8 (240, 320, 4)"
+    assert run_batch_snippet("batch-dask", tmp_path).splitlines()[-1] == "8 (240, 320, 4)"
 
 
 def test_turntable_example_writes_one_file_per_view(tmp_path):

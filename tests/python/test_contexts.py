@@ -108,6 +108,6 @@ def test_a_share_declared_after_objects_were_made_joins_them():
 
 
 def test_the_readme_example_refuses_then_draws_in_a_share_group():
-    result = run_program("doc_snippet", "README.md", "share-groups")
+    result = run_program("doc_snippet", "docs/draw_state_threading.md", "share-groups")
     assert (result.returncode, result.stderr) == (0, "")
     assert result.stdout.splitlines() == [FOREIGN.format("Buffer"), "True"]

@@ -74,9 +74,9 @@ def test_a_consumer_project_draws_headless_through_find_package(prefix, tmp_path
         assert max(abs(value - want) for value, want in zip(shown[name], expected)) <= 1, shown
 
 
-def test_the_readme_snippet_is_what_the_consumer_project_uses():
-    with open(os.path.join(ROOT, "README.md")) as readme:
-        [block] = re.findall(r"^```cmake\n(.*?)^```", readme.read(), re.S | re.M)
+def test_the_documented_cmake_block_is_what_the_consumer_project_uses():
+    with open(os.path.join(ROOT, "docs", "cpp.md")) as page:
+        [block] = re.findall(r"^```cmake\n(.*?)^```", page.read(), re.S | re.M)
     with open(os.path.join(ROOT, "tests", "cpp_consumer", "CMakeLists.txt")) as consumer:
         lines = consumer.read().splitlines()
     assert block.splitlines() == [line for line in lines if line in block.splitlines()]

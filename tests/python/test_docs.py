@@ -1,4 +1,4 @@
-"""Every Python snippet of the README and the guide runs as printed."""
+"""Every Python snippet of the README and of the pages under docs/ runs as printed."""
 
 import glob
 import os
@@ -40,7 +40,7 @@ def test_every_labelled_snippet_is_run_by_a_test():
 
 
 def test_walkthrough_prints_the_camera_matrix_and_writes_the_picture(tmp_path):
-    result = run_program("doc_snippet", "README.md", "walkthrough", timeout=300, cwd=tmp_path)
+    result = run_program("doc_snippet", "docs/content.md", "walkthrough", timeout=300, cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     rows = [line for line in result.stdout.splitlines() if line.strip()]
     assert len(rows) == 4 and rows[0].startswith("[[")

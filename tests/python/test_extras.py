@@ -1,4 +1,4 @@
-"""The extras install what the package, the README and guide blocks and the
+"""The extras install what the package, the blocks of the README and docs/ and the
 examples import: each optional dependency is in one extra or more, and the
 `all` extra is every one of them."""
 
@@ -57,7 +57,7 @@ def read(path):
 
 
 def imported_modules():
-    """The top-level modules imported by tessor, the README and guide blocks and
+    """The top-level modules imported by tessor, the blocks of the README and docs/ and
     the examples (scripts and notebooks), with where each is imported."""
     sources = [(path, read(path)) for path in glob.glob(os.path.join(ROOT, "tessor", "*.py"))
                + glob.glob(os.path.join(ROOT, "examples", "*.py"))]

@@ -72,7 +72,7 @@ def test_lowest_python_and_build_requirements_build_a_wheel_that_passes(tmp_path
     env = {key: value for key, value in os.environ.items() if key not in ("PYTHONPATH", "PYOPENGL_PLATFORM")}
     run([venv_python, "-m", "pip", "wheel", source, "--no-build-isolation", "--no-deps", "-q", "-w",
          tmp_path / "wheels"], env=dict(env, CMAKE_BUILD_PARALLEL_LEVEL="2"), timeout=3600)
-    [wheel] = glob.glob(str(tmp_path / "wheels" / "tspy-*.whl"))
+    [wheel] = glob.glob(str(tmp_path / "wheels" / "tessor-*.whl"))
     run([venv_python, "-m", "pip", "install", "-q", "--disable-pip-version-check", "--no-deps", wheel], timeout=300)
 
     # tessor comes with the wheel: it imports on this Python too.

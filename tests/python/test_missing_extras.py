@@ -10,28 +10,28 @@ from helpers import program_report, run_program
 @pytest.mark.parametrize("hidden, case, message", [
     pytest.param("glfw", "import-window",
                  "tessor.window needs glfw, an optional dependency of tessor: pip install glfw "
-                 "(or pip install 'tspy[window]')", id="window-without-glfw"),
+                 "(or pip install 'tessor[window]')", id="window-without-glfw"),
     pytest.param("PySide6", "import-qt",
                  "tessor.qt needs PySide6, an optional dependency of tessor: pip install PySide6-Essentials "
-                 "(or pip install 'tspy[qt]')", id="qt-without-pyside6"),
+                 "(or pip install 'tessor[qt]')", id="qt-without-pyside6"),
     pytest.param("tqdm", "progress-bar",
                  "a progress bar needs tqdm, an optional dependency of tessor: pip install tqdm "
-                 "(or pip install 'tspy[batch]')", id="progress-bar-without-tqdm"),
+                 "(or pip install 'tessor[batch]')", id="progress-bar-without-tqdm"),
     pytest.param("jupyter_rfb", "import-notebook",
                  "tessor.notebook needs jupyter_rfb, an optional dependency of tessor: pip install jupyter_rfb "
-                 "(or pip install 'tspy[notebook]')", id="notebook-without-jupyter-rfb"),
+                 "(or pip install 'tessor[notebook]')", id="notebook-without-jupyter-rfb"),
     pytest.param("imageio_ffmpeg", "record",
                  "recording a video needs imageio-ffmpeg, an optional dependency of tessor: pip install "
-                 "imageio-ffmpeg (or pip install 'tspy[video]')", id="record-without-imageio-ffmpeg"),
+                 "imageio-ffmpeg (or pip install 'tessor[video]')", id="record-without-imageio-ffmpeg"),
     pytest.param("freetype", "label",
                  "tessor.text needs freetype-py, an optional dependency of tessor: pip install freetype-py "
-                 "(or pip install 'tspy[text]')", id="text-without-freetype-py"),
+                 "(or pip install 'tessor[text]')", id="text-without-freetype-py"),
     pytest.param("trimesh", "load-mesh",
                  "tessor.load_mesh needs trimesh, an optional dependency of tessor: pip install trimesh "
-                 "(or pip install 'tspy[mesh]')", id="load-mesh-without-trimesh"),
+                 "(or pip install 'tessor[mesh]')", id="load-mesh-without-trimesh"),
     pytest.param("cmap", "colormap",
                  "tessor.colormap needs cmap, an optional dependency of tessor: pip install cmap "
-                 "(or pip install 'tspy[colors]')", id="colormap-without-cmap"),
+                 "(or pip install 'tessor[colors]')", id="colormap-without-cmap"),
 ])
 def test_missing_extra_names_what_to_install(hidden, case, message):
     assert program_report("missing_extras", hidden, case) == ["ImportError", message]

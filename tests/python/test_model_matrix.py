@@ -353,7 +353,7 @@ def test_docstrings_and_argument_names(owner, name, docstring, argument):
 def test_the_readme_snippet_runs_and_moves_the_objects():
     from helpers import run_program
 
-    result = run_program("doc_snippet", "README.md", "transforms")
+    result = run_program("doc_snippet", "docs/changing.md", "transforms")
     assert result.returncode == 0, result.stderr
     position = [float(v) for v in result.stdout.strip().strip("[]").split()]
     np.testing.assert_allclose(position, [2 * np.cos(0.2), 2 * np.sin(0.2), 0.0], rtol=1e-6, atol=1e-6)

@@ -252,7 +252,7 @@ def test_without_pillow_saving_names_what_to_install(tmp_path):
     result = run_program("readback", "without-pillow", tmp_path / "x.png")
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == ("saving a PNG needs Pillow, an optional dependency of tessor: "
-                                     "pip install Pillow (or pip install 'tspy[image]')")
+                                     "pip install Pillow (or pip install 'tessor[image]')")
     assert not (tmp_path / "x.png").exists()
 
 

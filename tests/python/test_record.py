@@ -118,7 +118,7 @@ def test_a_size_change_during_the_recording_stops_it(demo, tmp_path):
 
 
 def test_readme_record_snippet_writes_a_turntable(tmp_path):
-    result = run_program("doc_snippet", "README.md", "record", timeout=300, cwd=tmp_path)
+    result = run_program("doc_snippet", "docs/video_batch.md", "record", timeout=300, cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert "recording: 100%" in result.stderr and "48/48" in result.stderr
     frames = read_back(tmp_path / "turntable.mp4", tmp_path / "frames")

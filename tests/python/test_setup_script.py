@@ -1,11 +1,15 @@
-"""scripts/setup.sh reads the Python packages it installs from pyproject.toml.
+"""scripts/setup.sh installs into the project's own virtual environment,
+.venv at the repository root (made with the interpreter it finds, reused when
+there), and reads the Python packages it installs from pyproject.toml.
 
 Each test runs the script on a copy of it and of pyproject.toml beside empty
 stand-ins of the module's sources, with a stand-in interpreter: the real one
-behind a wrapper that logs every call, answers `-m pip` without installing
-anything, and can hide the standard library's tomllib (as Python 3.8 to 3.10
-lack it) and offer tomli instead. dpkg-query on PATH reports every Debian
-package installed, so nothing is installed for real."""
+behind a wrapper that logs every call with the interpreter's own path, answers
+`-m pip` without installing anything, makes an "environment" for `-m venv DIR`
+whose interpreter is the wrapper again, and can hide the standard library's
+tomllib (as Python 3.8 to 3.10 lack it) and offer tomli instead. dpkg-query on
+PATH reports every Debian package installed, so nothing is installed for
+real."""
 
 import os
 import shutil
@@ -35,9 +39,10 @@ load = _module.load
 """
 
 WRAPPER = """#!/bin/sh
-printf '%s\\037' "$@" >> "{log}"
+printf '%s\\037' "$0" "$@" >> "{log}"
 echo >> "{log}"
 if [ "$1" = -m ] && [ "$2" = pip ]; then exit 0; fi
+if [ "$1" = -m ] && [ "$2" = venv ]; then mkdir -p "$3/bin" && cp "$0" "$3/bin/python" && exit 0; fi
 PYTHONPATH="{shadow}" exec "{python}" "$@"
 """
 
@@ -52,8 +57,10 @@ def executable(path, text):
 @pytest.fixture
 def run_setup(tmp_path):
     """Runs the copied setup.sh with the stand-in interpreter whose hidden and
-    offered modules are `shadow` (file name -> text); returns the completed
-    process and the interpreter's calls, each as its list of arguments."""
+    offered modules are `shadow` (file name -> text), with a .venv there
+    already if `existing`; returns the completed process, the repository and
+    the interpreter's calls, each as its list: the interpreter, then its
+    arguments."""
     repo = tmp_path / "repo"
     (repo / "scripts").mkdir(parents=True)
     shutil.copy(os.path.join(ROOT, "scripts", "setup.sh"), repo / "scripts" / "setup.sh")
@@ -69,18 +76,21 @@ def run_setup(tmp_path):
     shadow.mkdir()
     log = tmp_path / "calls"
 
-    def run(modules):
+    def run(modules, existing=False):
         for name, text in modules.items():
             (shadow / name).write_text(text)
         python = bin_dir / "python"
         executable(python, WRAPPER.format(log=log, shadow=shadow, python=sys.executable))
+        if existing:
+            (repo / ".venv" / "bin").mkdir(parents=True)
+            shutil.copy(python, repo / ".venv" / "bin" / "python")
         env = tool_env()
         env.update(PYTHON=str(python), PATH=f"{bin_dir}{os.pathsep}{env['PATH']}")
         env.pop("PYTHONPATH", None)
         result = subprocess.run(["bash", str(repo / "scripts" / "setup.sh")], capture_output=True, text=True,
                                 env=env, timeout=120)
         calls = [line.split("\037")[:-1] for line in log.read_text().splitlines()] if log.exists() else []
-        return result, calls
+        return result, repo, calls
 
     return run
 
@@ -99,20 +109,39 @@ def pyproject_packages():
     pytest.param({"tomllib.py": NO_TOMLLIB, "tomli.py": TOMLI}, id="tomli-without-tomllib"),
 ])
 def test_every_package_of_pyproject_is_checked_then_the_module_built(run_setup, modules):
-    result, calls = run_setup(modules)
+    result, repo, calls = run_setup(modules, existing=True)
     assert result.returncode == 0, result.stderr
-    # The first call reads the list, the second checks what of it imports.
-    assert calls[0] == ["-"]
-    assert calls[1] == ["-", *pyproject_packages()]
-    assert calls[-1] == BUILD_CALL
-    assert result.stdout.splitlines()[-1] == "setup: building and installing tspy"
+    # Every call is the environment's: the first reads the list, the second
+    # checks what of it imports.
+    own = str(repo / ".venv" / "bin" / "python")
+    assert {call[0] for call in calls} == {own}
+    assert calls[0][1:] == ["-c", "import pip"]  # the environment runs and has pip
+    assert calls[1][1:] == ["-"]
+    assert calls[2][1:] == ["-", *pyproject_packages()]
+    assert calls[-1][1:] == BUILD_CALL
+    assert result.stdout.splitlines() == [
+        f"setup: using the project's own environment {repo}/.venv",
+        "setup: building and installing tessor (the modules tspy and tessor)",
+        f"setup: installed into {repo}/.venv: run its python (.venv/bin/python), "
+        "or activate it with . .venv/bin/activate"]
+
+
+def test_the_environment_is_made_with_the_interpreter_found_and_everything_goes_into_it(run_setup):
+    result, repo, calls = run_setup({})
+    assert result.returncode == 0, result.stderr
+    found, own = str(repo.parent / "bin" / "python"), str(repo / ".venv" / "bin" / "python")
+    assert calls[0] == [found, "-m", "venv", ".venv"]
+    assert {call[0] for call in calls[1:]} == {own}
+    assert calls[-1][1:] == BUILD_CALL
+    assert result.stdout.splitlines()[0] == f"setup: making the project's own environment {repo}/.venv with {found}"
 
 
 def test_without_a_toml_reader_it_stops_with_the_reason_before_anything_else(run_setup):
-    result, calls = run_setup({"tomllib.py": NO_TOMLLIB})
+    result, repo, calls = run_setup({"tomllib.py": NO_TOMLLIB}, existing=True)
     assert result.returncode == 1
     version = f"{sys.version_info[0]}.{sys.version_info[1]}"
     assert result.stderr == ("setup: reading pyproject.toml needs Python 3.11 or later, or the tomli package: "
                              f"Python {version} at {sys.executable} has neither\n")
-    assert result.stdout == ""
-    assert calls == [["-"]]
+    assert result.stdout == f"setup: using the project's own environment {repo}/.venv\n"
+    own = str(repo / ".venv" / "bin" / "python")
+    assert calls == [[own, "-c", "import pip"], [own, "-"]]

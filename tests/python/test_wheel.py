@@ -1,6 +1,6 @@
 """`pip wheel .` gives a wheel that installs with its dependencies into a fresh
 virtual environment; from a directory outside the repository the README's
-walkthrough (taken from README.md) and `python -m tessor demo` render there,
+walkthrough (taken from docs/content.md) and `python -m tessor demo` render there,
 without PyOpenGL, and the optional Pillow is asked for by name until it is
 installed. `auditwheel` makes it a manylinux wheel with no library bundled."""
 
@@ -37,7 +37,7 @@ def built_wheel(tmp_path_factory):
     wheels = tmp_path_factory.mktemp("wheels")
     run([sys.executable, "-m", "pip", "wheel", ROOT, "--no-build-isolation", "--no-deps", "-q", "-w", wheels],
         timeout=1200)
-    built = glob.glob(str(wheels / "tspy-*.whl"))
+    built = glob.glob(str(wheels / "tessor-*.whl"))
     assert len(built) == 1
     return built[0]
 
@@ -65,8 +65,8 @@ def test_auditwheel_gives_a_manylinux_wheel_with_no_gl_library_inside(built_whee
     assert GL_LIBRARY.search(shown) is None, shown
     run([sys.executable, "-m", "auditwheel", "repair", "-w", tmp_path / "repaired", built_wheel], timeout=600,
         env=with_scripts_on_path())
-    [repaired] = glob.glob(str(tmp_path / "repaired" / "tspy-*.whl"))
-    assert re.fullmatch(r"tspy-[^-]+-cp\d+-cp\d+-manylinux_2_\d+_x86_64(\.manylinux_2_\d+_x86_64)*\.whl",
+    [repaired] = glob.glob(str(tmp_path / "repaired" / "tessor-*.whl"))
+    assert re.fullmatch(r"tessor-[^-]+-cp\d+-cp\d+-manylinux_2_\d+_x86_64(\.manylinux_2_\d+_x86_64)*\.whl",
                         os.path.basename(repaired)), repaired
     # Nothing was grafted: the two modules and the engine library, as built.
     suffix = sysconfig.get_config_var("EXT_SUFFIX")
@@ -81,7 +81,7 @@ def test_wheel_installs_into_a_fresh_venv_and_renders_from_outside_the_repositor
         names = wheel.namelist()
         [metadata] = [name for name in names if name.endswith(".dist-info/METADATA")]
         fields = wheel.read(metadata).decode().splitlines()
-    assert "License: MIT" in fields
+    assert "Name: tessor" in fields and "License: MIT" in fields
     assert "Requires-Dist: numpy" in fields and "Provides-Extra: image" in fields
     assert any(field.startswith("Requires-Dist: Pillow") and "extra == \"image\"" in field for field in fields)
     assert any(name.endswith(".dist-info/licenses/LICENSE") or name.endswith(".dist-info/LICENSE") for name in names)
@@ -103,13 +103,19 @@ def test_wheel_installs_into_a_fresh_venv_and_renders_from_outside_the_repositor
                   env=env, cwd=outside).stdout.split()
     assert os.path.dirname(located[0]) == site and located[1] == os.path.join(site, "tessor", "__init__.py")
     assert located[2:] == ["None", "None"]  # neither PyOpenGL nor Pillow came along
+    # Both modules belong to the one distribution, named tessor.
+    owners = run([python, "-c", "import importlib.metadata as m, sysconfig; d = m.distribution('tessor')\n"
+                  "files = {str(path) for path in d.files}\n"
+                  "print(d.metadata['Name'], 'tspy' + sysconfig.get_config_var('EXT_SUFFIX') in files, "
+                  "'tessor/__init__.py' in files)"], env=env, cwd=outside).stdout.split()
+    assert owners == ["tessor", "True", "True"]
 
     walkthrough = outside / "walkthrough.py"
-    walkthrough.write_text(snippet("README.md", "walkthrough"))
+    walkthrough.write_text(snippet("docs/content.md", "walkthrough"))
     refused = run([python, walkthrough], env=env, cwd=outside, expect=1, timeout=300)
     assert refused.stderr.strip().splitlines()[-1] == (
         "ImportError: saving a PNG needs Pillow, an optional dependency of tessor: "
-        "pip install Pillow (or pip install 'tspy[image]')")
+        "pip install Pillow (or pip install 'tessor[image]')")
     assert not (outside / "drawing.png").exists()
 
     run([python, "-m", "pip", "install", "-q", "--disable-pip-version-check", wheels[0] + "[image]"], timeout=600)

@@ -1,9 +1,9 @@
-"""Run by test_docs on an X display: the README's glfw wiring is a fragment of a
-program, so this gives it what it expects (a hidden window, a scene with a
-camera, glfw and tspy), runs it, then plays glfw's part by calling the
-callbacks it registered: a left drag, then one wheel step. Prints three
-booleans: the drag moved the camera, the camera kept its distance from the
-point it looks at, and the wheel brought it closer.
+"""Run by test_docs on an X display: runs the README's glfw wiring (a program
+that makes its window, its scene and its camera, then registers the mouse
+callbacks), then plays glfw's part by calling the callbacks it registered: a
+left drag, then one wheel step. Prints three booleans: the drag moved the
+camera, the camera kept its distance from the point it looks at, and the wheel
+brought it closer.
 
     python3 glfw_wiring.py DOCUMENT LABEL
 """
@@ -11,13 +11,12 @@ point it looks at, and the wheel brought it closer.
 import sys
 
 import glfw
-import tspy
 
 from docs_snippets import snippet
 
 
 def registered(window, name):
-    """The callback the fragment registered with glfw (each setter returns the previous one)."""
+    """The callback the program registered with glfw (each setter returns the previous one)."""
     setter = getattr(glfw, "set_" + name + "_callback")
     callback = setter(window, None)
     setter(window, callback)
@@ -35,17 +34,9 @@ def distance(p):
 
 
 def main(document, label):
-    assert glfw.init()
-    glfw.window_hint(glfw.VISIBLE, False)
-    glfw.window_hint(glfw.CLIENT_API, glfw.NO_API)
-    window = glfw.create_window(320, 240, "snippet", None, None)
-    scene = tspy.Scene()
-    camera = tspy.Camera(tspy.Vec3(0, 1, -4), tspy.Vec3(0, 0, 1), tspy.Vec3(0, 1, 0))
-    camera.width(320)
-    camera.height(240)
-    scene.set_camera(camera)
-    fragment = {"glfw": glfw, "tspy": tspy, "window": window, "scene": scene, "camera": camera}
-    exec(compile(snippet(document, label), f"{document}[{label}]", "exec"), fragment)
+    program = {}
+    exec(compile(snippet(document, label), f"{document}[{label}]", "exec"), program)
+    window, scene = program["window"], program["scene"]
 
     start = position(scene)
     glfw.set_cursor_pos(window, 100, 100)
