@@ -25,7 +25,7 @@ def _cmap() -> Any:
         import cmap
     except ImportError as error:
         raise ImportError("tessor.colormap needs cmap, an optional dependency of tessor: "
-                          "pip install cmap (or pip install 'tspy[colors]')") from error
+                          "pip install cmap (or pip install 'tessor[colors]')") from error
     return cmap
 
 

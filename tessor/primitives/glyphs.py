@@ -35,7 +35,7 @@ def _freetype() -> Any:
         import freetype  # type: ignore[import-untyped,import-not-found,unused-ignore]
     except ImportError:
         raise ImportError("tessor.text needs freetype-py, an optional dependency of tessor: pip install "
-                          "freetype-py (or pip install 'tspy[text]')") from None
+                          "freetype-py (or pip install 'tessor[text]')") from None
     return freetype
 
 
