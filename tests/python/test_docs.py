@@ -50,6 +50,6 @@ def test_walkthrough_prints_the_camera_matrix_and_writes_the_picture(tmp_path):
 
 def test_glfw_wiring_drives_the_camera(display, tmp_path):
     # The wiring is a fragment of a program: the child gives it a window and a scene.
-    result = run_program("glfw_wiring", "README.md", "glfw-mouse-wiring", env={"DISPLAY": display}, cwd=tmp_path)
+    result = run_program("glfw_wiring", "docs/interactive.md", "glfw-mouse-wiring", env={"DISPLAY": display}, cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["True", "True", "True"]  # orbits at its distance, the wheel comes closer

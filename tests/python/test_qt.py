@@ -76,7 +76,7 @@ def test_example_writes_a_screenshot(display, tmp_path):
 
 
 def test_readme_qt_snippet_shows_the_demo_scene(display, tmp_path):
-    result = run_program("doc_snippet", "README.md", "qt", timeout=300, env=qt_env(display), cwd=tmp_path)
+    result = run_program("doc_snippet", "docs/interactive.md", "qt", timeout=300, env=qt_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     picture = load_rgb(tmp_path / "widget.png")
     assert picture.shape == (480, 640, 3)
@@ -111,6 +111,6 @@ def test_without_a_display_qt_raises_instead_of_ending_the_process(tmp_path, dis
     no_application = "an EngineWidget needs a QApplication first: make it with tessor.qt.application()"
     assert program_report("qt_without_display", env=env, cwd=tmp_path) == [message, message, no_application]
     # The README's block, as printed, ends with the exception rather than an abort.
-    result = run_program("doc_snippet", "README.md", "qt", timeout=300, env=env, cwd=tmp_path)
+    result = run_program("doc_snippet", "docs/interactive.md", "qt", timeout=300, env=env, cwd=tmp_path)
     assert result.returncode == 1
     assert result.stderr.splitlines()[-1] == f"tessor.qt.QtError: {message}"

@@ -71,7 +71,7 @@ def test_mouse_input_moves_the_camera_and_the_picture_follows(display, action, e
 
 
 def test_readme_window_snippet_runs_and_saves_its_last_frame(display, tmp_path):
-    result = run_program("doc_snippet", "README.md", "window", timeout=300, env=x_env(display), cwd=tmp_path)
+    result = run_program("doc_snippet", "docs/interactive.md", "window", timeout=300, env=x_env(display), cwd=tmp_path)
     assert result.returncode == 0, result.stderr
     image = load_rgb(tmp_path / "window.png")
     assert image.shape == (480, 640, 3)
