@@ -15,15 +15,10 @@ from typing import Any, List, Optional, Sequence, Tuple
 
 import numpy as np
 
-# Two lights for whatever show lights itself (files and trimesh objects): a
-# key light from above, in front and to the right, and a dimmer fill from the
-# other side, so that no side is left black.
-DEFAULT_LIGHTS: Tuple[Tuple[Tuple[float, float, float], Tuple[float, float, float]], ...] = (
-    ((0.4, 0.8, 0.6), (0.85, 0.85, 0.85)),
-    ((-0.6, 0.2, -0.5), (0.35, 0.35, 0.4)),
-)
 # The colour of the points of an (N, 3) array.
 POINTS_COLOR: Tuple[float, float, float] = (0.95, 0.6, 0.2)
+# Their diameter in pixels.
+POINT_SIZE = 5.0
 # Where the camera looks from, towards the middle of what is shown, before it
 # is framed: a little above and to the right of the front.
 VIEW_FROM: Tuple[float, float, float] = (1.2, 1.2, 2.5)
@@ -62,20 +57,19 @@ def _objects(items: Sequence[Any], kinds: Sequence[str]) -> List[Any]:
     """The tspy.Objects of `items`, made in the context current now."""
     import tspy
 
-    from tessor.lit import set_lights
     from tessor.mesh import load_mesh
+    from tessor.primitives import points as point_discs
 
     objects: List[Any] = []
     for item, kind in zip(items, kinds):
         if kind == "object":
             objects.append(item)
         elif kind == "points":
-            points = np.ascontiguousarray(item, dtype=np.float32)
-            objects.append(tspy.BuiltinObjects.point_cloud(points, tspy.Vec3(*POINTS_COLOR)))
+            objects.append(point_discs(np.ascontiguousarray(item, dtype=np.float32), size=POINT_SIZE,
+                                       color=POINTS_COLOR))
         else:
-            for loaded in load_mesh(item):
-                set_lights(loaded.shader_prog(), DEFAULT_LIGHTS)
-                objects.append(loaded)
+            # Each mesh's program keeps its default lights, which follow the camera.
+            objects.extend(load_mesh(item))
     return objects
 
 
@@ -129,8 +123,9 @@ def _size(size: Any) -> Tuple[int, int]:
 
 def show(*items: Any, size: Tuple[int, int] = (800, 600), title: str = "Tessor") -> Any:
     """Shows `items` (tspy.Objects, mesh files' paths or trimesh objects, read
-    with `load_mesh` and lit with DEFAULT_LIGHTS, and (N, 3) arrays, drawn as
-    points), framed, in a picture of `size` pixels.
+    with `load_mesh` and lit by their programs' default lights, which follow
+    the camera, and (N, 3) arrays, drawn as discs of POINT_SIZE pixels),
+    framed, in a picture of `size` pixels.
 
     In a Jupyter kernel with jupyter_rfb it returns an `EngineView`; with a
     display and glfw it opens a `Window` titled `title` that the mouse orbits
