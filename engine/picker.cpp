@@ -22,16 +22,17 @@
 #include "engine/shader.h"
 #include "engine/shader_prog.h"
 #include "engine/tessor.h"
+#include "engine/vertex_layout.h"
 
 namespace TS {
 
 namespace {
 
-const char* const pick_vertex_source = R"(#version 330 core
-layout(location = 0) in vec3 position;
-uniform mat4 mvp;
-void main() { gl_Position = mvp * vec4(position, 1.0); }
-)";
+const char* const pick_vertex_source =
+    "#version 330 core\n"
+    "layout(location = " TESSOR_LOCATION_TEXT(TESSOR_LOCATION_POSITION) ") in vec3 position;\n"
+    "uniform mat4 mvp;\n"
+    "void main() { gl_Position = mvp * vec4(position, 1.0); }\n";
 
 const char* const pick_fragment_source = R"(#version 330 core
 uniform uint object_number;
