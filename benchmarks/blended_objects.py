@@ -23,9 +23,8 @@ import sys
 
 from bench_common import ROOT, build, interleaved_medians
 
-VERTEX = """#version 420
-layout(location = 0) in vec3 pos;
-uniform mat4 mvp;
+# After the header of the engine's vertex layout (tessor.materials.shader_source).
+VERTEX_MAIN = """uniform mat4 mvp;
 void main() { gl_Position = mvp * vec4(pos, 1.0); }
 """
 FRAGMENT = """#version 420
@@ -38,10 +37,13 @@ void main() { color = tint; }
 def grid_scene(tspy, np, n, size, blending, height=None):
     """An engine drawing n squares of `blending` into size x height pixels (height: size), and the function that
     moves its camera one step and draws (its scene is the function's `scene`)."""
+    from tessor.materials.shader_source import attribute_header
+
     engine, frame, scene = tspy.Engine(), tspy.Frame(), tspy.Scene()
     frame.add_scene(scene)
     engine.add_frame(frame)
-    program = tspy.ShaderProg(vertex_shader=tspy.Shader(VERTEX, tspy.Shader.ShaderType.VERTEX),
+    vertex = attribute_header(["position"]) + VERTEX_MAIN
+    program = tspy.ShaderProg(vertex_shader=tspy.Shader(vertex, tspy.Shader.ShaderType.VERTEX),
                               fragment_shader=tspy.Shader(FRAGMENT, tspy.Shader.ShaderType.FRAGMENT))
     program.bind()
     program.uniform_variable("tint").set(np.array([[0.2, 0.6, 1.0, 0.5]], np.float32))

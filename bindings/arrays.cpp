@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "bindings/bindings.h"
+#include "bindings/shape_text.h"
 
 namespace py = pybind11;
 
@@ -40,18 +41,8 @@ item_type parse_item(const std::string& format) {
     return item;
 }
 
-// A shape as Python writes the tuple: "(4, 3)", "(5,)".
-std::string shape_text(const py::ssize_t* shape, std::size_t ndim) {
-    std::string text = "(";
-    for (std::size_t i = 0; i < ndim; ++i) {
-        if (i != 0) text += ", ";
-        text += std::to_string(shape[i]);
-    }
-    return text + (ndim == 1 ? ",)" : ")");
-}
-
 std::string shape_text(const Py_buffer& view) {
-    return shape_text(view.shape, static_cast<std::size_t>(view.ndim));
+    return tspy::shape_text(view.shape, static_cast<std::size_t>(view.ndim));
 }
 
 // The item format as the struct module writes it; a view without one holds bytes.

@@ -8,6 +8,7 @@
 #include "bindings/bindings.h"
 #include "bindings/conversions.h"
 #include "bindings/cycles.h"
+#include "bindings/pybind_internals.h"
 #include "bindings/uniform_values.h"
 #include "engine/buffer.h"
 #include "engine/object.h"
@@ -22,8 +23,8 @@ namespace {
 // The Texture type is registered by tessor._native, which links the same
 // engine library; a value can only be one once that module is loaded.
 std::shared_ptr<TS::texture_t> texture_argument(const py::object& texture) {
-    const auto* registered = py::detail::get_type_info(typeid(TS::texture_t));
-    if (registered == nullptr || !py::isinstance(texture, py::handle(reinterpret_cast<PyObject*>(registered->type))))
+    PyTypeObject* const registered = internals::registered_type(typeid(TS::texture_t));
+    if (registered == nullptr || !py::isinstance(texture, py::handle(reinterpret_cast<PyObject*>(registered))))
         throw py::type_error("set_texture() needs a tessor.Texture, not " +
                              std::string(py::str(py::type::of(texture).attr("__name__"))));
     return texture.cast<std::shared_ptr<TS::texture_t>>();

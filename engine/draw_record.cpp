@@ -18,6 +18,7 @@
 #include "engine/gl_state.h"
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "engine/scene_camera.h"
 #include "engine/shader_prog.h"
 #include "engine/texture.h"
 #include "engine/uniform_variable.h"
@@ -52,25 +53,16 @@ void unbind_textures(gl_state_t& gl, std::size_t count) {
 }  // namespace
 
 void upload_camera_mvp(camera_t& camera, const shader_prog_t& shader_prog, const object_t* object) {
+    const bool identity_model = object == nullptr || object->model_is_identity();
+    const glm::mat4& model = identity_model ? identity_matrix : object->get_model_matrix();
     const auto& uniforms = shader_prog.uniforms();
     const auto mvp = uniforms.find(mvp_name);
-    if (mvp != uniforms.end() && mvp->second) {
-        const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
-        if (object == nullptr || object->model_is_identity())
-            mvp->second->set(camera_matrix);
-        else
-            mvp->second->set(camera_matrix * object->get_model_matrix());
-    }
+    if (mvp != uniforms.end() && mvp->second) mvp->second->set(model_view_projection(camera, identity_model, model));
     const engine_values_t* values = shader_prog.engine_values();
     if (values == nullptr) return;
     require_gl();
     require_own_context_in_draw(shader_prog.gl_group().get(), "ShaderProg");
-    if (object == nullptr || object->model_is_identity()) {
-        values->upload(camera, identity_matrix, glm::mat3(1.0f));
-    } else {
-        const glm::mat4& model = object->get_model_matrix();
-        values->upload(camera, model, engine_values_t::normal_matrix_of(model));
-    }
+    values->upload(camera, model, identity_model ? glm::mat3(1.0f) : engine_values_t::normal_matrix_of(model));
 }
 
 bool draw_record_t::current(const object_t& object, const gl_context_stamp_t& stamp) const noexcept {
@@ -111,7 +103,7 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     mvp_location = -1;
     engine_values = nullptr;
     if (object.uniforms_step() != object_t::uniforms_step_t::scene_camera) return;
-    camera_of_drawing_scene = drawing_scene != nullptr && object.camera_scene().lock().get() == drawing_scene;
+    camera_of_drawing_scene = step_from(object, drawing_scene);
     engine_values = object.shader_prog->engine_values();
     if (engine_values != nullptr && engine_values->declares(engine_values_t::normal_matrix))
         normal_matrix = identity_model ? glm::mat3(1.0f) : engine_values_t::normal_matrix_of(model_matrix);
@@ -124,30 +116,21 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
 
 void draw_record_t::upload_camera_values(object_t& object, const scene_t* drawing_scene) const {
     if (mvp == mvp_upload_t::none && engine_values == nullptr) return;
-    std::shared_ptr<scene_t> other_scene;
-    if (!camera_of_drawing_scene) {
-        other_scene = object.camera_scene().lock();
-        // The scene that gave the step is gone: the step does nothing.
-        if (!other_scene) return;
-        drawing_scene = other_scene.get();
-    }
-    camera_t& camera = drawing_scene->current_camera();
+    std::shared_ptr<scene_t> keep;
+    camera_t* const camera = drawing_camera(object, drawing_scene, camera_of_drawing_scene, keep);
+    // The scene that gave the step is gone: the step does nothing.
+    if (camera == nullptr) return;
     if (mvp == mvp_upload_t::checked) {
-        upload_camera_mvp(camera, *object.shader_prog, &object);
+        upload_camera_mvp(*camera, *object.shader_prog, &object);
         return;
     }
     if (mvp == mvp_upload_t::direct) {
         ++thread_draw_stats().uniform_uploads;
-        const glm::mat4& camera_matrix = camera.cached_model_view_projection_matrix();
-        if (identity_model) {
-            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(camera_matrix));
-        } else {
-            const glm::mat4 moved = camera_matrix * model_matrix;
-            glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
-        }
+        const glm::mat4 moved = model_view_projection(*camera, identity_model, model_matrix);
+        glUniformMatrix4fv(mvp_location, 1, GL_FALSE, glm::value_ptr(moved));
     }
     if (engine_values != nullptr)
-        engine_values->upload(camera, identity_model ? identity_matrix : model_matrix, normal_matrix);
+        engine_values->upload(*camera, identity_model ? identity_matrix : model_matrix, normal_matrix);
 }
 
 bool draw_record_t::runs_callback() const noexcept {

@@ -94,8 +94,9 @@ public:
 
     // The object's own value of a uniform of its program, uploaded before each
     // of its draws (after the scene's "mvp", before its callback). Replaces the
-    // value it had for that uniform. The value is recorded from the uniform's
-    // own setter (uniform_value_t::record), so it needs no checks at draw time.
+    // value it had for that uniform. The value is made by the uniform's own
+    // convert(), as its setter would take it (uniform_value.h), so it needs no
+    // checks at draw time.
     void set_uniform_value(uniform_value_t value);
     std::size_t uniform_values_count() const;
 

@@ -18,19 +18,21 @@
 #include "engine/gl_state.h"
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "engine/scene_camera.h"
 #include "engine/shader.h"
 #include "engine/shader_prog.h"
 #include "engine/tessor.h"
+#include "engine/vertex_layout.h"
 
 namespace TS {
 
 namespace {
 
-const char* const pick_vertex_source = R"(#version 330 core
-layout(location = 0) in vec3 position;
-uniform mat4 mvp;
-void main() { gl_Position = mvp * vec4(position, 1.0); }
-)";
+const char* const pick_vertex_source =
+    "#version 330 core\n"
+    "layout(location = " TESSOR_LOCATION_TEXT(TESSOR_LOCATION_POSITION) ") in vec3 position;\n"
+    "uniform mat4 mvp;\n"
+    "void main() { gl_Position = mvp * vec4(position, 1.0); }\n";
 
 const char* const pick_fragment_source = R"(#version 330 core
 uniform uint object_number;
@@ -150,13 +152,6 @@ private:
     GLuint renderbuffers[2] = {0, 0};
 };
 
-// The camera whose matrix the scene's "mvp" would give `object` drawn in `scene`.
-camera_t& camera_for(const object_t& object, const scene_t& scene) {
-    if (object.uniforms_step() == object_t::uniforms_step_t::scene_camera)
-        if (const auto other = object.camera_scene().lock()) return other->current_camera();
-    return scene.current_camera();
-}
-
 // Whether the box may reach the pixel: not when all its corners lie outside one
 // plane of the view, widened by `margin` (in halves of the pixel) on the sides
 // for points and lines wider than it.
@@ -231,9 +226,12 @@ bool picker_t::pick(const tessor_t& engine, unsigned int width, unsigned int hei
         for (const auto& scene : frame->get_scenes()) {
             for (const auto& object : scene->get_objects()) {
                 if (!object->visible()) continue;
-                camera_t& camera = camera_for(*object, *scene);
-                glm::mat4 mvp = to_pixel * camera.cached_model_view_projection_matrix();
-                if (!object->model_is_identity()) mvp = mvp * object->get_model_matrix();
+                std::shared_ptr<scene_t> keep;
+                camera_t* step_camera = drawing_camera(*object, scene.get(), false, keep);
+                // An object whose step's scene is gone is picked as its own scene shows it.
+                camera_t& camera = step_camera != nullptr ? *step_camera : scene->current_camera();
+                const glm::mat4 mvp = to_pixel * model_view_projection(camera, object->model_is_identity(),
+                                                                       object->get_model_matrix());
                 // An object of a class of its own may draw anything: it is always drawn.
                 if (typeid(*object) == typeid(object_t)) {
                     const buffer_t::bounds_t& box = object->get_buffer()->bounds();

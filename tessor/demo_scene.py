@@ -30,6 +30,8 @@ import numpy as np
 
 import tspy
 
+from tessor.materials.shader_source import attribute_header
+
 V = tspy.Vec3
 Color = Tuple[float, float, float]
 
@@ -61,10 +63,7 @@ def _vec(v: Sequence[float]) -> str:
     return f"vec3({v[0]!r}, {v[1]!r}, {v[2]!r})"
 
 
-SHADED_VERTEX_SOURCE = """#version 420
-layout ( location = 0 ) in vec3 pos;
-layout ( location = 3 ) in vec3 col;
-uniform mat4 mvp;
+SHADED_VERTEX_SOURCE = attribute_header(["position", "color"]) + """uniform mat4 mvp;
 out vec3 world_pos;
 out vec3 base_color;
 void main()
@@ -96,9 +95,7 @@ POINT_SIZE = 9.0
 LINE_WIDTH = 3.0
 
 # A program of the user's own: the scene's camera for "mvp" plus a tint.
-TINTED_VERTEX_SOURCE = """#version 420
-layout ( location = 0 ) in vec3 pos;
-uniform mat4 mvp;
+TINTED_VERTEX_SOURCE = attribute_header(["position"]) + """uniform mat4 mvp;
 void main()
 {
    gl_Position = mvp * vec4(pos, 1.0);

@@ -7,6 +7,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "bindings/shape_text.h"
 #include "engine/texture.h"
 
 // The compiled part of the tessor package. It links the same engine library as
@@ -34,12 +35,7 @@ texture_t::wrap_t wrap_named(const std::string& name) {
 }
 
 std::string shape_text(const py::array& image) {
-    std::string text = "(";
-    for (py::ssize_t axis = 0; axis < image.ndim(); ++axis) {
-        if (axis > 0) text += ", ";
-        text += std::to_string(image.shape(axis));
-    }
-    return text + (image.ndim() == 1 ? ",)" : ")");
+    return tspy::shape_text(image.shape(), static_cast<std::size_t>(image.ndim()));
 }
 
 int dimension(py::ssize_t size) { return static_cast<int>(std::min<py::ssize_t>(size, INT_MAX)); }

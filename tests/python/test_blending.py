@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 import tspy
 from OpenGL import GL
+from tessor.materials.shader_source import attribute_header
 
 from render_helpers import V
 from scene_fixtures import add, offscreen  # noqa: F401 (add is a fixture)
@@ -14,9 +15,7 @@ SIZE = 32
 MIDDLE = SIZE // 2
 BACKGROUND = (0.2, 0.4, 0.6)
 
-VERTEX = """#version 420
-layout(location = 0) in vec3 pos;
-uniform mat4 mvp;
+VERTEX = attribute_header(["position"]) + """uniform mat4 mvp;
 void main() { gl_Position = mvp * vec4(pos, 1.0); }
 """
 FRAGMENT = """#version 420

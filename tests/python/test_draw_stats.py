@@ -3,14 +3,13 @@ engine makes each, showing what the state tracking and the engine values'
 record of what each program holds save."""
 
 import tspy
+from tessor.materials.shader_source import attribute_header
 
 from render_helpers import V, engine_frame_scene
 
 COUNTS = ("draw_calls", "program_binds", "vertex_array_binds", "texture_binds", "uniform_uploads")
 
-ENGINE_VALUES_VERTEX = """#version 420
-layout(location = 0) in vec3 pos;
-uniform mat4 mvp;
+ENGINE_VALUES_VERTEX = attribute_header(["position"]) + """uniform mat4 mvp;
 uniform mat4 model;
 uniform mat4 view;
 uniform vec3 camera_position;

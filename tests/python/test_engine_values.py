@@ -5,6 +5,7 @@ viewport_size, read back by pixels from a program that draws them as colours."""
 import numpy as np
 import pytest
 import tspy
+from tessor.materials.shader_source import attribute_header
 
 from render_helpers import V
 from scene_fixtures import add, offscreen  # noqa: F401 (add is a fixture)
@@ -13,9 +14,7 @@ WIDTH, HEIGHT = 64, 48
 # Covers the whole picture, or its left or right half, in clip coordinates.
 WHOLE, LEFT, RIGHT = (-1.0, 1.0), (-1.0, 0.0), (0.0, 1.0)
 
-PROBE_VERTEX = """#version 420
-layout(location = 0) in vec3 position;
-void main() { gl_Position = vec4(position.xy, 0.0, 1.0); }
+PROBE_VERTEX = attribute_header(["position"]) + """void main() { gl_Position = vec4(pos.xy, 0.0, 1.0); }
 """
 
 # Each value as a colour: v / 8 + 0.5, so values within (-4, 4) read back to about 0.05.

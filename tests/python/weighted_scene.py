@@ -4,17 +4,15 @@ them, computed in numpy."""
 
 import numpy as np
 import tspy
+from tessor.materials.shader_source import attribute_header
 
 from render_helpers import V
 
 WIDTH, HEIGHT = 64, 48
 BACKGROUND = (0.25, 0.5, 0.75)
 
-VERTEX = """#version 420
-layout(location = 0) in vec3 position;
-layout(location = 3) in vec3 colour;
-out vec3 v_colour;
-void main() { v_colour = colour; gl_Position = vec4(position, 1.0); }
+VERTEX = attribute_header(["position", "color"]) + """out vec3 v_colour;
+void main() { v_colour = col; gl_Position = vec4(pos, 1.0); }
 """
 FRAGMENT = """#version 420
 in vec3 v_colour;
