@@ -1,10 +1,12 @@
 """Lines with a width in pixels: `lines(points, width, color)`.
 
 Each segment is drawn as a capsule: the geometry stage turns it into a
-rectangle `width` pixels across, reaching `width / 2` beyond each end, and the
+rectangle `width` pixels across, reaching `width / 2` beyond its start (and
+beyond its end where no segment of the same polyline starts there), and the
 fragment stage keeps the pixels whose centres lie within `width / 2` of the
-segment. So ends are round caps and a polyline's corners are round joins,
-whatever their angle, and the width is the same at any distance. A segment
+segment. So ends are round caps and a polyline's corners are round joins
+(each drawn by the segment that starts there), whatever their angle, and the
+width is the same at any distance. A segment
 that crosses the camera's near plane is cut there first.
 
 Edges are not anti-aliased by the primitive itself (no blending, so lines stay
@@ -38,6 +40,10 @@ GEOMETRY_SOURCE = _common.HEADER + _common.CLIP_HELPERS + """
 layout ( lines ) in;
 layout ( triangle_strip, max_vertices = 4 ) out;
 uniform float line_width;
+// A polyline's segments reach beyond their start only, except the last: each
+// start's square covers the round join with the segment before it, and
+// overlapping joins are pixels filled twice. Separate segments reach beyond both ends.
+uniform int last_segment;
 in vec4 vertex_color[];
 out vec4 fragment_color;
 flat out vec4 segment;
@@ -61,14 +67,15 @@ void main()
    along = length_px > 1e-4 ? along / length_px : vec2(1.0, 0.0);
    vec2 across = vec2(-along.y, along.x);
    float h = 0.5 * line_width;
+   float beyond_end = last_segment < 0 || gl_PrimitiveIDIn == last_segment ? h : 0.0;
    segment = vec4(wa, wb);
    half_width = h;
    fragment_color = color_a;
    gl_Position = pixel_offset(a, h * (-along + across)); EmitVertex();
    gl_Position = pixel_offset(a, h * (-along - across)); EmitVertex();
    fragment_color = color_b;
-   gl_Position = pixel_offset(b, h * (along + across)); EmitVertex();
-   gl_Position = pixel_offset(b, h * (along - across)); EmitVertex();
+   gl_Position = pixel_offset(b, beyond_end * along + h * across); EmitVertex();
+   gl_Position = pixel_offset(b, beyond_end * along - h * across); EmitVertex();
    EndPrimitive();
 }"""
 
@@ -119,4 +126,4 @@ def lines(points: Any, width: float = 1.0, color: Any = (1, 1, 1), *, colors: Op
         buffer.add_index_buffer(np.stack([ends, ends + 1], axis=1).reshape(-1))
     return _common.make_object(buffer, KIND, SOURCES, tspy.Object.DrawingStyle.DS_lines,
                                {"line_width": line_width, "line_color": _common.vec4_value(base),
-                                "use_colors": int(rgba is not None)})
+                                "use_colors": int(rgba is not None), "last_segment": count - 2 if strip else -1})
