@@ -103,8 +103,9 @@ def lit_program(*, texture: bool = True, scalars: bool = True, alpha_cutoff: boo
     or not): `texture=False` has no `base_texture` (`use_texture` does
     nothing), `scalars=False` no colour map (`tessor.set_scalars` refuses its
     objects), `alpha_cutoff=False` never discards (a shader that may discard
-    loses llvmpipe's early depth test), `point_lights=False` takes `DirectionalLight`s only
-    (`set_lights` refuses a `PointLight`)."""
+    loses llvmpipe's early depth test), `point_lights=False` takes
+    `DirectionalLight`s only (`set_lights` refuses a `PointLight`),
+    `face_normals=False` needs normals in the buffer (location 6 or 7)."""
     features = {"texture": texture, "scalars": scalars, "alpha_cutoff": alpha_cutoff, "point_lights": point_lights,
                 "face_normals": face_normals}
     for name, value in features.items():
