@@ -14,6 +14,9 @@ context. The paths take turns, in a shuffled order every round:
              an attribute; the program and vertex array bound and drawn
   lit        Engine.redraw() of the object drawn with tessor.lit_program(),
              set to one light (the same one) as the minimal program has
+  lit lean   the same with tessor.lit_program(texture=False, scalars=False,
+             alpha_cutoff=False, point_lights=False, face_normals=False):
+             the features a scan with normals does not use left out
   lit default  the same with the lit program's default lights (two, following
              the camera)
   pbr        Engine.redraw() with tessor.pbr_program(), the default lights
@@ -28,6 +31,8 @@ import argparse
 from bench_common import built_context, interleaved_medians
 
 WIDTH, HEIGHT = 640, 480
+# What a scan needs: its own normals, no texture, no colour map, no cut-off, directional lights.
+LEAN = {"texture": False, "scalars": False, "alpha_cutoff": False, "point_lights": False, "face_normals": False}
 LIGHT = (0.4, 0.8, 0.45)
 
 MINIMAL_VERTEX = """#version 420
@@ -95,8 +100,10 @@ def main():
         buffer = tspy.Buffer(positions)
         buffer.set_attribute(7, normals)
         buffer.add_index_buffer(indices)
-        programs = {"lit": tessor.lit_program(), "lit default": tessor.lit_program(), "pbr": tessor.pbr_program()}
-        tessor.set_lights(programs["lit"], [tessor.DirectionalLight(LIGHT)])
+        programs = {"lit": tessor.lit_program(), "lit lean": tessor.lit_program(**LEAN),
+                    "lit default": tessor.lit_program(), "pbr": tessor.pbr_program()}
+        for name in ("lit", "lit lean"):
+            tessor.set_lights(programs[name], [tessor.DirectionalLight(LIGHT)])
         # An engine per path, each drawing one scene of the one object with its program.
         engines = {}
         for name, program in programs.items():
@@ -164,11 +171,14 @@ def main():
     print(f"{'path':<40}{'ms':>9}{'ratio':>9}{'pixels':>9}")
     rows = [("moderngl Blinn-Phong, one light", "moderngl", "moderngl"),
             ("tessor.lit_program(), one light", "lit", "moderngl"),
+            ("lit_program(**LEAN), one light", "lit lean", "moderngl"),
             ("tessor.lit_program(), default lights", "lit default", "moderngl"),
             ("tessor.pbr_program() (ratio to lit)", "pbr", "lit default")]
     for label, name, base in rows:
         print(f"{label:<40}{ms[name]:>9.2f}{ms[name] / ms[base]:>9.2f}{coverage[name]:>9,}")
-    print(f"targets: lit / moderngl <= 1.2 (measured {ms['lit'] / ms['moderngl']:.2f}); "
+    print(f"LEAN = {LEAN}")
+    print(f"targets: lit / moderngl <= 1.2 (measured {ms['lit'] / ms['moderngl']:.2f}, "
+          f"lean {ms['lit lean'] / ms['moderngl']:.2f}); "
           f"pbr / lit <= 1.5 (measured {ms['pbr'] / ms['lit default']:.2f})")
 
 

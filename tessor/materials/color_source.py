@@ -81,7 +81,10 @@ in vec3 v_texcoord_scalar;
 #define v_texcoord v_texcoord_scalar.xy
 #define v_scalar v_texcoord_scalar.z
 flat in vec4 v_color_options;
+#ifndef NO_TEXTURE
 uniform sampler2D base_texture;
+#endif
+#ifndef NO_SCALARS
 uniform sampler2D scalar_map;
 vec4 scalar_color()
 {
@@ -89,12 +92,19 @@ vec4 scalar_color()
    float texels = float(textureSize(scalar_map, 0).x);
    return texture(scalar_map, vec2((0.5 + clamp(v_scalar, 0.0, 1.0) * (texels - 1.0)) / texels, 0.5));
 }
+#endif
 vec4 surface_color()
 {
    vec4 c = v_color;
+#ifndef NO_SCALARS
    if (v_color_options.w != 0.0) c *= scalar_color();
+#endif
+#ifndef NO_TEXTURE
    if (v_color_options.x != 0.0) c *= texture(base_texture, v_texcoord);
+#endif
+#ifndef NO_ALPHA_CUTOFF
    if (v_color_options.y > 0.0 && c.a < v_color_options.y) discard;
+#endif
    if (v_color_options.z != 0.0) c.a = 1.0;
    return c;
 }

@@ -131,8 +131,9 @@ def light_uniforms(lights: Iterable[Light]) -> dict:
         colors[i, :3] = light.color
         follows |= (1 << i) if light.follow_camera else 0
     # vec4 arrays: the uniform setters take arrays of vec2 and vec4, not of vec3.
-    return {"light_count": len(lights), "light_position[0]": positions, "light_color[0]": colors,
-            "light_follows_camera": follows}
+    # A program made without point lights reads the directions as `light_direction`.
+    return {"light_count": len(lights), "light_position[0]": positions, "light_direction[0]": positions,
+            "light_color[0]": colors, "light_follows_camera": follows}
 
 
 def set_lights(program: tspy.ShaderProg, lights: Iterable[Light]) -> None:
@@ -143,7 +144,11 @@ def set_lights(program: tspy.ShaderProg, lights: Iterable[Light]) -> None:
 
     if not isinstance(program, tspy.ShaderProg):
         raise TypeError(f"set_lights(): program must be a tspy.ShaderProg, got {type(program).__name__}")
-    set_uniforms(program, **light_uniforms(lights))
+    lights = [_as_light(light) for light in lights]
+    values = light_uniforms(lights)
+    if program.uniform_variable("light_position[0]") is None and any(isinstance(light, PointLight) for light in lights):
+        raise ValueError("set_lights(): this program was made with point_lights=False and takes DirectionalLights only")
+    set_uniforms(program, **values)
 
 
 # The default lights follow the camera, so that a model is lit from the side it
@@ -170,12 +175,22 @@ def default_lights(key: float, fill: float) -> List[DirectionalLight]:
 LIGHTS_FRAGMENT = f"""
 uniform int light_count;
 uniform int light_follows_camera;
-uniform vec4 light_position[{LIGHTS}];
 uniform vec4 light_color[{LIGHTS}];
 uniform vec3 ambient;
 uniform mat4 view;
 uniform mat4 projection;
 uniform vec3 camera_position;
+#ifdef NO_POINT_LIGHTS
+uniform vec4 light_direction[{LIGHTS}];
+vec3 toward_light(int i, vec3 p, out vec3 radiance)
+{{
+   vec3 toward = light_direction[i].xyz;
+   toward = mix(toward, toward * mat3(view), float((light_follows_camera >> i) & 1));
+   radiance = light_color[i].rgb;
+   return toward;
+}}
+#else
+uniform vec4 light_position[{LIGHTS}];
 vec3 toward_light(int i, vec3 p, out vec3 radiance)
 {{
    vec4 light = light_position[i];
@@ -191,11 +206,13 @@ vec3 toward_light(int i, vec3 p, out vec3 radiance)
    radiance = color.rgb * (light.w == 0.0 ? 1.0 : window * window / d2);
    return toward * inversesqrt(d2);
 }}
+#endif
 vec3 to_eye(vec3 p)
 {{
    // An orthographic lens (projection's last row 0 0 0 1) looks along the
-   // camera's -z from everywhere: towards the viewer is view's third row.
-   vec3 v = projection[3][3] == 1.0 ? vec3(view[0][2], view[1][2], view[2][2]) : camera_position - p;
-   return normalize(v);
+   // camera's -z from everywhere: towards the viewer is view's third row. A
+   // perspective one has 0 where the orthographic has 1: a mix, not a branch,
+   // as llvmpipe would run both sides of one.
+   return normalize(mix(camera_position - p, vec3(view[0][2], view[1][2], view[2][2]), projection[3][3]));
 }}
 """

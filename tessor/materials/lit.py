@@ -93,12 +93,37 @@ flat in vec2 v_highlight;
 """)
 
 
-def lit_program() -> tspy.ShaderProg:
+def lit_program(*, texture: bool = True, scalars: bool = True, alpha_cutoff: bool = True,
+                point_lights: bool = True, face_normals: bool = True) -> tspy.ShaderProg:
     """A new lit `ShaderProg` (see the module's docstring), with its uniforms
-    at their defaults. Needs an `Engine` made with a context current."""
-    program = link(LIT_VERTEX_SOURCE, LIT_FRAGMENT_SOURCE)
+    at their defaults. Needs an `Engine` made with a context current.
+
+    A feature turned off is left out of the fragment stage, which makes the
+    program faster on llvmpipe (it pays for every feature a shader has, used
+    or not): `texture=False` has no `base_texture` (`use_texture` does
+    nothing), `scalars=False` no colour map (`tessor.set_scalars` refuses its
+    objects), `alpha_cutoff=False` never discards (a shader that may discard
+    loses llvmpipe's early depth test), `point_lights=False` takes
+    `DirectionalLight`s only (`set_lights` refuses a `PointLight`),
+    `face_normals=False` needs normals in the buffer (location 6 or 7)."""
+    features = {"texture": texture, "scalars": scalars, "alpha_cutoff": alpha_cutoff, "point_lights": point_lights,
+                "face_normals": face_normals}
+    for name, value in features.items():
+        if not isinstance(value, bool):
+            raise TypeError(f"lit_program(): {name} must be True or False, got {value!r}")
+    program = link(LIT_VERTEX_SOURCE, lit_fragment_source(**features))
     set_defaults(program)
     return program
+
+
+def lit_fragment_source(**features: bool) -> str:
+    """The lit fragment source without the features turned off (keywords of
+    `lit_program`)."""
+    left_out = ["NO_" + name.upper() for name, on in features.items() if not on]
+    if not left_out:
+        return LIT_FRAGMENT_SOURCE
+    version, rest = LIT_FRAGMENT_SOURCE.split("\n", 1)
+    return version + "\n" + "".join(f"#define {name}\n" for name in left_out) + rest
 
 
 def set_defaults(program: tspy.ShaderProg) -> None:

@@ -44,7 +44,8 @@ def set_scalars(object: tspy.Object, values: Any, colormap: Any = "viridis",
     program = object.shader_prog()
     if any(program.uniform_variable(name) is None for name in SCALAR_UNIFORMS):
         raise ValueError(f"{caller}: the object's program has no scalar colour source; give the object "
-                         "tessor.lit_program(), tessor.unlit_program() or tessor.pbr_program()")
+                         "tessor.lit_program(), tessor.unlit_program() or tessor.pbr_program() "
+                         "(not made with scalars=False)")
     array, (low, high) = normalized(values, limits, caller)
     buffer = object.buffer()
     if len(array) != buffer.vertices_number():

@@ -34,12 +34,17 @@ in vec3 v_world_pos;
 in vec3 v_world_normal;
 vec3 surface_normal(vec3 v)
 {
+#ifdef NO_FACE_NORMALS
+   vec3 n = normalize(v_world_normal);
+   return dot(n, v) < 0.0 ? -n : n;
+#else
    if (dot(v_world_normal, v_world_normal) > 1e-20) {
       vec3 n = normalize(v_world_normal);
       return dot(n, v) < 0.0 ? -n : n;
    }
    // The cross product of the two screen directions faces the viewer.
    return normalize(cross(dFdx(v_world_pos), dFdy(v_world_pos)));
+#endif
 }
 """
 

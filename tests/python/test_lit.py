@@ -125,3 +125,47 @@ def test_the_model_uniform_turns_the_normals(gl):
     pixels = draw(gl, obj)
     expected = rgb8(np.clip(lit_color(BASE, normal, (0, 0, -1), light_direction=normal), 0, 1))
     assert all(abs(a - b) <= 2 for a, b in zip(pixels[32, 32, :3], expected)), (pixels[32, 32, :3], expected)
+
+
+LEAN = {"texture": False, "scalars": False, "alpha_cutoff": False, "point_lights": False, "face_normals": False}
+
+
+@pytest.mark.parametrize("features", [{name: False} for name in LEAN] + [LEAN], ids=list(LEAN) + ["all off"])
+@pytest.mark.parametrize("light", [tessor.DirectionalLight((0.6, 0.0, -0.8)),
+                                   tessor.DirectionalLight((0.3, 0.5, 0.8), follow_camera=True)],
+                         ids=["world", "following the camera"])
+@pytest.mark.parametrize("orthographic", [False, True], ids=["perspective", "orthographic"])
+def test_a_program_without_features_draws_what_the_default_draws(gl, features, light, orthographic):
+    pictures = []
+    for program in (tessor.lit_program(), tessor.lit_program(**features)):
+        tessor.set_lights(program, [light])
+        camera = tspy.Camera()
+        if orthographic:
+            camera.set_orthographic(3.0, 0.1, 10.0)
+        pictures.append(draw(gl, quad(program, [(0.3, 0.2, -1)] * 4), camera=camera))
+    assert pictures[0][32, 32, :3].sum() > 0
+    assert np.abs(pictures[0] - pictures[1]).max() <= 1
+
+
+def test_a_program_without_point_lights_refuses_one_and_keeps_its_lights(gl):
+    program = tessor.lit_program(point_lights=False)
+    set_light(program, (0.6, 0.0, -0.8))
+    before = draw(gl, quad(program, [(0, 0, -1)] * 4))
+    with pytest.raises(ValueError) as refused:
+        tessor.set_lights(program, [tessor.DirectionalLight((0, 0, -1)), tessor.PointLight((0, 0, 0))])
+    assert str(refused.value) == ("set_lights(): this program was made with point_lights=False and takes "
+                                  "DirectionalLights only")
+    np.testing.assert_array_equal(draw(gl, quad(program, [(0, 0, -1)] * 4)), before)
+
+
+def test_a_program_without_scalars_is_refused_by_set_scalars(gl):
+    obj = quad(tessor.lit_program(scalars=False), [(0, 0, -1)] * 4)
+    with pytest.raises(ValueError, match=r"has no scalar colour source"):
+        tessor.set_scalars(obj, [0.0, 1.0, 0.0, 1.0])
+
+
+@pytest.mark.parametrize("name", list(LEAN))
+def test_features_must_be_true_or_false(name):
+    with pytest.raises(TypeError) as refused:
+        tessor.lit_program(**{name: 0})
+    assert str(refused.value) == f"lit_program(): {name} must be True or False, got 0"

@@ -109,7 +109,8 @@ def test_a_program_without_the_scalar_source_is_refused(gl):
     with pytest.raises(ValueError) as refused:
         tessor.set_scalars(obj, ENDS)
     assert str(refused.value) == ("set_scalars(): the object's program has no scalar colour source; give the "
-                                  "object tessor.lit_program(), tessor.unlit_program() or tessor.pbr_program()")
+                                  "object tessor.lit_program(), tessor.unlit_program() or tessor.pbr_program() "
+                                  "(not made with scalars=False)")
 
 
 def test_nan_values_are_transparent(gl):
