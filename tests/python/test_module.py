@@ -98,7 +98,7 @@ def test_version_on_the_class():
 def test_version_is_registered_after_the_methods():
     # The share-group methods and the others that came later follow the defined surface.
     assert registered_names(tspy.Engine) == ["__init__", "resize", "redraw", "add_frame", "__version__",
-                                             "current_context", "share_contexts", "remove_frame", "pick"]
+                                             "current_context", "share_contexts", "remove_frame", "pick", "draw_stats"]
 
 
 def test_version_cannot_be_assigned_on_the_class():
