@@ -60,8 +60,10 @@ def _floats(color: Any, count: int) -> Optional[Tuple[float, ...]]:
     if np.asarray(color).dtype.kind in "ui" or c.max(initial=0.0) > 1.0:
         c = c / 255.0
     if len(c) < count:
-        c = np.concatenate([c, np.ones(count - len(c))]) if len(c) >= 3 else None
-    return None if c is None else tuple(float(x) for x in c[:count])
+        if len(c) < 3:
+            return None
+        c = np.concatenate([c, np.ones(count - len(c))])
+    return tuple(float(x) for x in c[:count])
 
 
 def _image(material: Any, *attributes: str) -> Optional[np.ndarray]:

@@ -43,7 +43,7 @@ A new source (another per-vertex value, a colour map) is one more case of
 and, where it needs the fragment stage, one more step in `surface_color()`.
 """
 
-from typing import Tuple
+from typing import Any, Dict, Tuple
 
 COLOR_ATTRIBUTES: Tuple[str, ...] = ("texcoord", "rgba", "color", "scalar")
 
@@ -111,7 +111,7 @@ vec4 surface_color()
 """
 
 
-def color_defaults() -> dict:
+def color_defaults() -> Dict[str, Any]:
     """The piece's uniforms at their defaults, for `set_uniforms`."""
     import numpy as np
 

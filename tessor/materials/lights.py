@@ -32,7 +32,7 @@ in the loop costs.
 
 import numbers
 from dataclasses import dataclass
-from typing import Any, Iterable, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -114,15 +114,15 @@ def _as_light(light: Any) -> Union[DirectionalLight, PointLight]:
                     f"(direction, colour) pair, got {type(light).__name__}")
 
 
-def light_uniforms(lights: Iterable[Light]) -> dict:
+def light_uniforms(lights: Iterable[Light]) -> Dict[str, Any]:
     """The light uniforms (see the module's table) for `lights`, for `set_uniforms`."""
-    lights = [_as_light(light) for light in lights]
-    if len(lights) > LIGHTS:
-        raise ValueError(f"set_lights(): at most {LIGHTS} lights, got {len(lights)}")
+    given = [_as_light(light) for light in lights]
+    if len(given) > LIGHTS:
+        raise ValueError(f"set_lights(): at most {LIGHTS} lights, got {len(given)}")
     positions = np.zeros((LIGHTS, 4), dtype=np.float32)
     colors = np.zeros((LIGHTS, 4), dtype=np.float32)
     follows = 0
-    for i, light in enumerate(lights):
+    for i, light in enumerate(given):
         if isinstance(light, DirectionalLight):
             positions[i, :3] = np.divide(light.direction, np.linalg.norm(light.direction))
         else:
@@ -132,7 +132,7 @@ def light_uniforms(lights: Iterable[Light]) -> dict:
         follows |= (1 << i) if light.follow_camera else 0
     # vec4 arrays: the uniform setters take arrays of vec2 and vec4, not of vec3.
     # A program made without point lights reads the directions as `light_direction`.
-    return {"light_count": len(lights), "light_position[0]": positions, "light_direction[0]": positions,
+    return {"light_count": len(given), "light_position[0]": positions, "light_direction[0]": positions,
             "light_color[0]": colors, "light_follows_camera": follows}
 
 

@@ -11,6 +11,8 @@ buffer with neither is lit by each face's own normal, from the screen-space
 derivatives of its world position.
 """
 
+from typing import Any, Dict
+
 SURFACE_ATTRIBUTES = ("position", "vectors", "normal")
 
 SURFACE_VERTEX = """
@@ -49,7 +51,7 @@ vec3 surface_normal(vec3 v)
 """
 
 
-def surface_defaults() -> dict:
+def surface_defaults() -> Dict[str, Any]:
     """Identity matrices until the engine gives an object's own (it does for
     objects drawn with their scene's camera step)."""
     import numpy as np

@@ -24,8 +24,15 @@ def test_pygame_window_draws_the_demo_scene(display, tmp_path):
     out = run_example([os.path.join(EXAMPLES, "window_pygame.py"), "--size", size, "--frames", "3",
                        "--screenshot", str(tmp_path / "window.png")], x_env(display))
     assert out.strip().endswith("3 frames drawn")
-    # The window has no multisampling: compared with a headless picture without it.
-    run_example(["-m", "tessor", "demo", str(tmp_path / "headless.png"), "--size", size, "--samples", "0"])
+    # The window has no multisampling: compared with a headless picture without
+    # it, of the same scene (the example makes its knot from arrays, as here).
+    run_example(["-c", "import sys\n"
+                 "from tessor import Offscreen\n"
+                 "from tessor.demo_scene import DemoScene\n"
+                 f"with Offscreen({SIZE[0]}, {SIZE[1]}, samples=0) as renderer:\n"
+                 "    scene = DemoScene(renderer.engine, renderer.frame, renderer.scene)\n"
+                 "    renderer.save(sys.argv[1])\n"
+                 "    del scene\n", str(tmp_path / "headless.png")])
 
     window = load_rgb(tmp_path / "window.png")
     assert_shows_demo_scene(window, *SIZE)
