@@ -78,7 +78,9 @@ def _follow_cells() -> None:
         from IPython.core.getipython import get_ipython
     except ImportError:  # pragma: no cover - jupyter_rfb needs IPython
         return
-    shell = get_ipython()  # type: ignore[no-untyped-call]
+    # Typed in some IPython releases, not in others: called as Any either way.
+    find_shell: Any = get_ipython
+    shell = find_shell()
     if shell is not None and shell not in _hooked_shells:
         shell.events.register("post_run_cell", _redraw_views)
         _hooked_shells.add(shell)
