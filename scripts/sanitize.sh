@@ -34,7 +34,12 @@ fi
 # status 0 from its children), and pytest's own end fails the pass.
 reports=$build/reports
 rm -rf "$reports" && mkdir -p "$reports"
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:log_exe_name=1:log_path=$reports/asan"
+# intercept_tls_get_addr=0: GCC 12's LeakSanitizer, tracking the dynamic TLS of
+# libraries loaded later, can record a block with a garbage range for the main
+# thread (seen as "DTLS 13 at 0x31bf-0x18000042c1" in a process that drew a lit
+# sphere and exited) and its tracer then crashes while scanning it. Untracked,
+# those blocks are scanned as the heap blocks glibc allocates them as.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0:log_exe_name=1:log_path=$reports/asan"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
