@@ -1,6 +1,7 @@
 #include "engine/draw_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/scene_camera.h"
 #include "engine/shader_prog.h"
 #include "engine/texture.h"
+#include "engine/uniform_value.h"
 #include "engine/uniform_variable.h"
 
 namespace TS {
@@ -99,6 +101,7 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     }
 
     camera_of_drawing_scene = false;
+    bounded = false;
     mvp = mvp_upload_t::none;
     mvp_location = -1;
     engine_values = nullptr;
@@ -112,6 +115,33 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     const bool direct = uniform->type() == GL_FLOAT_MAT4 && uniform->location() >= 0;
     mvp = direct ? mvp_upload_t::direct : mvp_upload_t::checked;
     mvp_location = uniform->location();
+    bounded = mvp == mvp_upload_t::direct && !own_primitives && object.shader_prog->places_by_mvp() &&
+              (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN) &&
+              std::none_of(object.uniform_values.begin(), object.uniform_values.end(),
+                           [&](const uniform_value_t& value) { return value.variable().location() == mvp_location; });
+}
+
+bool draw_record_t::widen_box(const object_t& object, const scene_t* drawing_scene, glm::vec4& box) const {
+    if (!visible) return true;
+    if (!bounded) return false;
+    const buffer_t::bounds_t& bounds = object.buffer->bounds();
+    if (bounds.empty) return true;
+    std::shared_ptr<scene_t> keep;
+    camera_t* const camera = drawing_camera(object, drawing_scene, camera_of_drawing_scene, keep);
+    if (camera == nullptr) return false;
+    const glm::mat4 moved = model_view_projection(*camera, identity_model, model_matrix);
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 point((corner & 1) ? bounds.high.x : bounds.low.x, (corner & 2) ? bounds.high.y : bounds.low.y,
+                              (corner & 4) ? bounds.high.z : bounds.low.z);
+        const glm::vec4 clip = moved * glm::vec4(point, 1.0f);
+        // At or behind the eye the corner has no place on the screen (clipping
+        // would cut the box where it crosses the near plane).
+        if (!(clip.w > 1e-6f)) return false;
+        const float x = clip.x / clip.w, y = clip.y / clip.w;
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        box = glm::vec4(std::min(box.x, x), std::min(box.y, y), std::max(box.z, x), std::max(box.w, y));
+    }
+    return true;
 }
 
 void draw_record_t::upload_camera_values(object_t& object, const scene_t* drawing_scene) const {

@@ -68,6 +68,14 @@ public:
     bool additive() const noexcept { return blending == blending_t::add; }
     // The world-space centre of the buffer's bounds (for a blended object only).
     const glm::vec3& centre() const noexcept { return world_centre; }
+    // Widens `box` (x and y low, then high, in normalized device coordinates)
+    // to cover every fragment this record's draw in `drawing_scene` can make,
+    // as the camera is now. False, leaving `box` unfinished, where that is not
+    // known: a program that does not place_by_mvp(), an object of a class of its
+    // own, a callback or a value of its own in "mvp", points or lines (their
+    // size and width are the host's), a camera gone, or a corner of the bounds
+    // at or behind the eye. A hidden object or an empty buffer widens nothing.
+    bool widen_box(const object_t& object, const scene_t* drawing_scene, glm::vec4& box) const;
 
 private:
     enum class mvp_upload_t : std::uint8_t {
@@ -94,6 +102,7 @@ private:
     bool identity_model = true;
     bool visible = true;
     bool own_values = false;  // the object has uniform values of its own
+    bool bounded = false;  // its fragments lie inside its buffer's bounds as mvp places them (widen_box)
     std::uint8_t step = 0;  // object_t::uniforms_step_t
     culling_t culling = culling_t::none;
     blending_t blending = blending_t::opaque;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -173,7 +174,17 @@ void scene_t::draw_blended(gl_state_t& gl, const sorted_entry_t* first, const so
             ~held_t() { gl.hold_blending(false); }
         } held{gl};
         gl.hold_blending(true);
-        weighted_pass->draw(gl, [&] {
+        // The screen box of the layer, where every object's box is known: the
+        // pass then clears, copies and composes only there.
+        glm::vec4 box(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
+        bool boxed = list_revision == sorted_list_revision;
+        for (const sorted_entry_t* entry = first; boxed && entry != last; ++entry) {
+            if (entry->additive) continue;
+            const draw_record_t& record = records[entry->index];
+            boxed = record.current(*entry->object, stamp) && record.widen_box(*entry->object, this, box);
+        }
+        weighted_pass->draw(gl, boxed ? &box : nullptr, [&] {
             for (const sorted_entry_t* entry = first; entry != last; ++entry)
                 if (!entry->additive) draw_entry(*entry, gl, stamp);
         });

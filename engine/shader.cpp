@@ -4,6 +4,7 @@
 
 #include "engine/context.h"
 #include "engine/shader_program_exception.h"
+#include "engine/vertex_placement.h"
 
 namespace TS {
 
@@ -39,6 +40,7 @@ shader_t::shader_t(const std::string& source, shader_type_t type) {
     glCompileShader(id);
     if (compile_status(id) != 0) {
         shader_id = id;
+        by_mvp = type == VERTEX && TS::places_by_mvp(std::string(source.c_str()));
         return;
     }
     GLchar log[1000] = {};

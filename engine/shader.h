@@ -23,11 +23,14 @@ public:
     shader_t& operator=(const shader_t&) = delete;
 
     unsigned int id() const { return shader_id; }
+    // A vertex shader whose source places_by_mvp() (engine/vertex_placement.h).
+    bool places_by_mvp() const { return by_mvp; }
     // The share group its GL name belongs to.
     const gl_group_ref& gl_group() const { return owner; }
 
 private:
     unsigned int shader_id = 0;
+    bool by_mvp = false;
     gl_group_ref owner;
 };
 

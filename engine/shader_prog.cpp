@@ -85,6 +85,11 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
         }
         discover_uniforms();
         engine_values_ = engine_values_t::find(uniform_table);
+        if (vertex_shader && vertex_shader->places_by_mvp() && !geometry_shader) {
+            const auto mvp = uniform_table.find("mvp");
+            by_mvp = mvp != uniform_table.end() && mvp->second && mvp->second->type() == GL_FLOAT_MAT4 && mvp->second->size() == 1 &&
+                     mvp->second->location() >= 0 && glGetAttribLocation(program_id, "pos") == 0;
+        }
     } catch (...) {
         // A failed construction leaves nothing behind in the context.
         release();

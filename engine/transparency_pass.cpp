@@ -1,5 +1,7 @@
 #include "engine/transparency_pass.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -67,6 +69,8 @@ public:
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
         depth_test = glIsEnabled(GL_DEPTH_TEST);
         cull_face = glIsEnabled(GL_CULL_FACE);
+        scissor_test = glIsEnabledi(GL_SCISSOR_TEST, 0);
+        glGetIntegeri_v(GL_SCISSOR_BOX, 0, scissor_box);
     }
     ~host_state_t() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_framebuffer));
@@ -85,11 +89,18 @@ public:
         glDepthMask(depth_mask);
         switch_to(GL_DEPTH_TEST, depth_test);
         switch_to(GL_CULL_FACE, cull_face);
+        if (scissor_test)
+            glEnablei(GL_SCISSOR_TEST, 0);
+        else
+            glDisablei(GL_SCISSOR_TEST, 0);
+        glScissorIndexed(0, scissor_box[0], scissor_box[1], scissor_box[2], scissor_box[3]);
     }
     host_state_t(const host_state_t&) = delete;
     host_state_t& operator=(const host_state_t&) = delete;
 
     GLuint framebuffer() const { return static_cast<GLuint>(draw_framebuffer); }
+    // The host's scissor box when its test is on, null otherwise.
+    const GLint* scissor() const { return scissor_test ? scissor_box : nullptr; }
     void host_color_mask() const { glColorMaski(0, color_mask[0], color_mask[1], color_mask[2], color_mask[3]); }
     void host_blending() const {
         glBlendFuncSeparatei(0, static_cast<GLenum>(blend_values[0]), static_cast<GLenum>(blend_values[1]),
@@ -113,8 +124,10 @@ private:
     GLenum texture_target;
     GLint draw_framebuffer = 0, read_framebuffer = 0, active_texture = GL_TEXTURE0;
     GLint textures[2] = {0, 0};
+    GLint scissor_box[4] = {0, 0, 0, 0};
     GLint blend_values[blend_count] = {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO, GL_FUNC_ADD, GL_FUNC_ADD};
-    GLboolean blend = GL_FALSE, depth_mask = GL_TRUE, depth_test = GL_FALSE, cull_face = GL_FALSE;
+    GLboolean blend = GL_FALSE, depth_mask = GL_TRUE, depth_test = GL_FALSE, cull_face = GL_FALSE,
+              scissor_test = GL_FALSE;
     GLboolean color_mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
 };
 
@@ -201,10 +214,44 @@ bool entry_points_present() {
         reinterpret_cast<const void*>(glGetIntegeri_v),           reinterpret_cast<const void*>(glGetBooleani_v),
         reinterpret_cast<const void*>(glBlitFramebuffer),         reinterpret_cast<const void*>(glFramebufferTexture),
         reinterpret_cast<const void*>(glClearBufferfv),           reinterpret_cast<const void*>(glDrawBuffers),
+        reinterpret_cast<const void*>(glScissorIndexed),
     };
     for (const void* entry_point : needed)
         if (entry_point == nullptr) return false;
     return true;
+}
+
+// Pixels x0, y0, x1, y1 (x1 and y1 past the end) of the viewport around a box
+// in normalized device coordinates, its edges rounded outwards and `margin`
+// pixels more, within `scissor` when the host's test is on. Empty when the box
+// is off the viewport.
+struct region_t {
+    GLint x0, y0, x1, y1;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+region_t box_region(const GLint viewport[4], const glm::vec4& box, const GLint* scissor, double margin) {
+    const auto pixel = [](double value, GLint low, GLint high) {
+        return static_cast<GLint>(std::min<double>(high, std::max<double>(low, value)));
+    };
+    const GLint vx1 = viewport[0] + viewport[2], vy1 = viewport[1] + viewport[3];
+    region_t region{
+        pixel(std::floor(viewport[0] + (box.x * 0.5 + 0.5) * viewport[2]) - margin, viewport[0], vx1),
+        pixel(std::floor(viewport[1] + (box.y * 0.5 + 0.5) * viewport[3]) - margin, viewport[1], vy1),
+        pixel(std::ceil(viewport[0] + (box.z * 0.5 + 0.5) * viewport[2]) + margin, viewport[0], vx1),
+        pixel(std::ceil(viewport[1] + (box.w * 0.5 + 0.5) * viewport[3]) + margin, viewport[1], vy1)};
+    if (scissor != nullptr) {
+        region.x0 = std::max(region.x0, scissor[0]);
+        region.y0 = std::max(region.y0, scissor[1]);
+        region.x1 = std::min(region.x1, scissor[0] + scissor[2]);
+        region.y1 = std::min(region.y1, scissor[1] + scissor[3]);
+    }
+    return region;
+}
+
+void scissor_to(const region_t& region) {
+    glEnablei(GL_SCISSOR_TEST, 0);
+    glScissorIndexed(0, region.x0, region.y0, region.x1 - region.x0, region.y1 - region.y0);
 }
 
 gl_group_ref drawing_group() {
@@ -230,7 +277,7 @@ const shader_prog_t& transparency_pass_t::composite_program(bool multisampled) {
     return *program;
 }
 
-void transparency_pass_t::draw(gl_state_t& gl, const std::function<void()>& draw_layer) {
+void transparency_pass_t::draw(gl_state_t& gl, const glm::vec4* box, const std::function<void()>& draw_layer) {
     require_gl();
     if (!entry_points_present())
         throw std::runtime_error("weighted transparency needs OpenGL 4.3 or later in the current context");
@@ -245,6 +292,18 @@ void transparency_pass_t::draw(gl_state_t& gl, const std::function<void()>& draw
 
     pass_objects_t objects(gl);
     const host_state_t host(texture_target);
+    // With a box: the pixels it touches and one more around (the GPU rounds the
+    // corners its own way) are composed; two more around those are cleared and
+    // get the depth, as a multisampled rasterizer may shade samples of pixels
+    // just outside its scissor box (Mesa's llvmpipe does), which must then find
+    // nothing to compose there.
+    region_t region{viewport[0], viewport[1], width, height}, cleared = region;
+    if (box != nullptr) {
+        region = box_region(viewport, *box, host.scissor(), 1.0);
+        if (region.empty()) return;
+        cleared = box_region(viewport, *box, host.scissor(), 3.0);
+        scissor_to(cleared);
+    }
     // A framebuffer object's own depth buffer is attached where it can be;
     // otherwise (a window's framebuffer, an attachment GL refuses beside the
     // targets) the depth is copied.
@@ -274,9 +333,8 @@ void transparency_pass_t::draw(gl_state_t& gl, const std::function<void()>& draw
                                  " samples is incomplete (status " + std::to_string(status) + ")");
     if (copied) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
-        const GLint x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
-        glBlitFramebuffer(viewport[0], viewport[1], x1, y1, viewport[0], viewport[1], x1, y1, GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(cleared.x0, cleared.y0, cleared.x1, cleared.y1, cleared.x0, cleared.y0, cleared.x1,
+                          cleared.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
 
     const GLfloat nothing[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -297,6 +355,7 @@ void transparency_pass_t::draw(gl_state_t& gl, const std::function<void()>& draw
     draw_layer();
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, host.framebuffer());
+    if (box != nullptr) scissor_to(region);
     host.host_color_mask();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

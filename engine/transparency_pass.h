@@ -28,13 +28,20 @@
 // the same samples it would for opaque objects.
 //
 // The targets cover (0, 0) to the viewport's far corner, so the viewport is
-// used as it is. The pass puts back every state it changes: the framebuffer
+// used as it is. Where the scene knows a screen box that holds every fragment
+// of the layer (engine/draw_record.h, widen_box), all of the pass's work is
+// scissored to it: outside it the targets are neither cleared nor read, and
+// the composite would discard every pixel there anyway, so the picture is the
+// same. The pass puts back every state it changes: the framebuffer
 // bindings, blending and its factors and equations on draw buffer 0, the depth
-// mask and test, face culling, the colour mask of draw buffer 0, the active
-// texture unit and the textures of units 0 and 1. Needs GL 4.3.
+// mask and test, face culling, the scissor test and box, the colour mask of
+// draw buffer 0, the active texture unit and the textures of units 0 and 1.
+// Needs GL 4.3.
 
 #include <functional>
 #include <memory>
+
+#include <glm/vec4.hpp>
 
 #include "engine/fwd.h"
 #include "engine/oit_targets.h"
@@ -52,7 +59,12 @@ public:
     // picture in the bound framebuffer. `draw_layer` is called twice (once per
     // target) with blending, the draw buffer and the depth mask set; it must
     // leave them so. The host's state is put back also when it throws.
-    void draw(gl_state_t& gl, const std::function<void()>& draw_layer);
+    // With `box` (x and y low, then high, in normalized device coordinates of
+    // the viewport), the layer's fragments are known to lie inside it: the
+    // clears, the depth copy, the layer and the composite are scissored to its
+    // pixels and a few around (within the host's own scissor box when its test
+    // is on), and a box off the viewport draws nothing. Null: the whole viewport.
+    void draw(gl_state_t& gl, const glm::vec4* box, const std::function<void()>& draw_layer);
 
 private:
     // The composite program of the current share group, made there on first use.

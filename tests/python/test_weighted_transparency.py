@@ -11,6 +11,7 @@ import tspy
 
 import tessor
 from OpenGL import GL
+from tessor.materials.shader_source import attribute_header
 from helpers import SURFACE_SIZE, run_program, x_env
 from render_helpers import V
 from test_record import read_back
@@ -108,6 +109,7 @@ HOST_STATE = [
     ("active texture", GL.GL_ACTIVE_TEXTURE), ("texture", GL.GL_TEXTURE_BINDING_2D),
     ("multisampled texture", GL.GL_TEXTURE_BINDING_2D_MULTISAMPLE), ("cull face", GL.GL_CULL_FACE),
     ("viewport", GL.GL_VIEWPORT), ("program", GL.GL_CURRENT_PROGRAM), ("vertex array", GL.GL_VERTEX_ARRAY_BINDING),
+    ("scissor test", GL.GL_SCISSOR_TEST), ("scissor box", GL.GL_SCISSOR_BOX),
 ]
 
 
@@ -222,6 +224,73 @@ def test_record_writes_weighted_pictures(restore_context, tmp_path):
     assert len(pictures) == 2
     # Compressed: all but the pixels along edges within what the codec changes.
     assert (np.abs(pictures[1] - reference(WIDTH, HEIGHT)).max(axis=-1) <= 12).mean() > 0.9
+
+
+# Programs placing squares by the engine's mvp: the first as the engine reads it
+# (its fragments inside the squares' screen box, where the pass then works
+# alone), the second the same placement spelled otherwise (the whole viewport).
+PLACED = "void main() { gl_Position = mvp * vec4(pos, 1.0); }"
+PLACED_OTHERWISE = "void main() { gl_Position = mvp * vec4(pos.xyz, 1.0); }"
+# Declares mvp and moves every vertex away from where mvp puts it.
+MOVED = "uniform vec2 shift;\nvoid main() { gl_Position = mvp * vec4(pos, 1.0); gl_Position.xy += shift * gl_Position.w; }"
+
+
+def placed_squares(renderer, main, squares):
+    """Blended squares of a unit's side (about 18 pixels) in front of the camera, drawn by a program whose
+    vertex shader ends in `main`; each square is (centre x, centre y, colour, alpha). Returns the program."""
+    vertex = attribute_header(["position"]) + "uniform mat4 mvp;\n" + main
+    fragment = "#version 420\nuniform vec4 tint;\nlayout(location = 0) out vec4 color;\nvoid main() { color = tint; }\n"
+    program = tspy.ShaderProg(tspy.Shader(vertex, tspy.Shader.ShaderType.VERTEX),
+                              tspy.Shader(fragment, tspy.Shader.ShaderType.FRAGMENT), None)
+    renderer.scene.set_transparency("weighted")
+    camera = renderer.scene.get_camera()
+    camera.pos(V(0, 0, 2))
+    camera.look_at(V(0, 0, 0))
+    for x, y, colour, alpha in squares:
+        corners = [V(x - 0.5, y - 0.5, 0), V(x + 0.5, y - 0.5, 0), V(x + 0.5, y + 0.5, 0), V(x - 0.5, y + 0.5, 0)]
+        square = tspy.Buffer(corners, V(1, 1, 1))
+        square.add_index_buffer([0, 1, 2, 0, 2, 3])
+        obj = tspy.Object(square, program)
+        obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
+        obj.set_uniform("tint", np.array([[*colour, alpha]], np.float32))
+        obj.set_blending("blend")
+        renderer.scene.add_object(obj)
+    return program
+
+
+SQUARES = [(-0.25, 0.0, (1.0, 0.0, 0.0), 0.5), (0.25, 0.25, (0.0, 1.0, 0.0), 0.25), (0.0, -0.25, (0.0, 0.0, 1.0), 0.75)]
+
+
+@pytest.mark.parametrize("samples", [0, 4])
+def test_the_screen_box_of_placed_squares_changes_no_pixel(restore_context, samples):
+    pictures = []
+    for main in (PLACED, PLACED_OTHERWISE):
+        with tessor.Offscreen(WIDTH, HEIGHT, samples=samples) as renderer:
+            renderer.frame.set_background_color(V(*BACKGROUND))
+            placed_squares(renderer, main, SQUARES)
+            pictures.append(renderer.render())
+    assert np.array_equal(pictures[0], pictures[1])
+    # The layer is there, and not everywhere.
+    assert (pictures[0][..., :3] != np.round(np.asarray(BACKGROUND) * 255)).any(axis=-1).mean() > 0.1
+    assert (pictures[0][..., :3] == np.round(np.asarray(BACKGROUND) * 255)).all(axis=-1).any()
+
+
+def test_a_program_that_moves_its_vertices_is_drawn_where_it_puts_them(restore_context):
+    # One square shifted by half the picture to the right, beyond where its
+    # buffer's bounds would put it: weighted it shows as one layer drawn sorted does.
+    pictures = {}
+    for method in ("sorted", "weighted"):
+        with tessor.Offscreen(WIDTH, HEIGHT, samples=0) as renderer:
+            renderer.frame.set_background_color(V(*BACKGROUND))
+            program = placed_squares(renderer, MOVED, SQUARES[:1])
+            renderer.scene.set_transparency(method)
+            program.bind()
+            program.uniform_variable("shift").set(np.array([[1.0, 0.0]], np.float32))
+            program.unbind()
+            pictures[method] = renderer.render()
+    assert np.abs(pictures["weighted"].astype(int) - pictures["sorted"]).max() <= 1
+    red = pictures["weighted"][..., 0] > 150
+    assert red[:, WIDTH // 2:].any() and red[:, WIDTH - 4:].any()
 
 
 @pytest.mark.parametrize("method", ["sorted", "weighted"])
