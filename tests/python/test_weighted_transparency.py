@@ -262,17 +262,29 @@ SQUARES = [(-0.25, 0.0, (1.0, 0.0, 0.0), 0.5), (0.25, 0.25, (0.0, 1.0, 0.0), 0.2
 
 
 @pytest.mark.parametrize("samples", [0, 4])
-def test_the_screen_box_of_placed_squares_changes_no_pixel(restore_context, samples):
+@pytest.mark.parametrize("host_scissor", [None, (0, 0, WIDTH // 2, HEIGHT // 2 + 5)])
+def test_the_screen_box_of_placed_squares_changes_no_pixel(restore_context, samples, host_scissor):
+    # A host's own scissor box, cutting through the squares, holds for the layer too.
     pictures = []
     for main in (PLACED, PLACED_OTHERWISE):
         with tessor.Offscreen(WIDTH, HEIGHT, samples=samples) as renderer:
             renderer.frame.set_background_color(V(*BACKGROUND))
             placed_squares(renderer, main, SQUARES)
             pictures.append(renderer.render())
+            if host_scissor:
+                GL.glEnable(GL.GL_SCISSOR_TEST)
+                GL.glScissor(*host_scissor)
+                renderer.frame.set_background_color(V(1, 1, 1))
+                pictures[-1] = renderer.render()
+                assert GL.glGetIntegerv(GL.GL_SCISSOR_BOX).tolist() == list(host_scissor)
+                GL.glDisable(GL.GL_SCISSOR_TEST)
     assert np.array_equal(pictures[0], pictures[1])
-    # The layer is there, and not everywhere.
-    assert (pictures[0][..., :3] != np.round(np.asarray(BACKGROUND) * 255)).any(axis=-1).mean() > 0.1
-    assert (pictures[0][..., :3] == np.round(np.asarray(BACKGROUND) * 255)).all(axis=-1).any()
+    # The layer is there, and not everywhere, in what was drawn.
+    drawn, background = pictures[0][..., :3], np.round(np.asarray(BACKGROUND) * 255)
+    if host_scissor:
+        drawn, background = drawn[HEIGHT - host_scissor[3]:, :host_scissor[2]], 255
+    assert (drawn != background).any(axis=-1).mean() > 0.1
+    assert (drawn == background).all(axis=-1).any()
 
 
 def test_a_program_that_moves_its_vertices_is_drawn_where_it_puts_them(restore_context):
