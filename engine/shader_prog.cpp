@@ -85,6 +85,11 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
         }
         discover_uniforms();
         engine_values_ = engine_values_t::find(uniform_table);
+        if (geometry_shader) {
+            GLint output = 0;
+            glGetProgramiv(program_id, GL_GEOMETRY_OUTPUT_TYPE, &output);
+            sizes_points_ = output == GL_POINTS;
+        }
     } catch (...) {
         // A failed construction leaves nothing behind in the context.
         release();

@@ -102,6 +102,15 @@ def test_a_polyline_keeps_its_width_round_its_corners(draw, width):
     assert not lit(pixels, 0).any() and not lit(pixels, 1).any()
 
 
+@pytest.mark.parametrize("width", [3, 9])
+def test_a_polyline_of_segments_shorter_than_a_pixel_keeps_its_width(draw, width):
+    # Groups of such segments are drawn together: the band must still be exact.
+    angles = np.linspace(0.0, 1.5 * math.pi, 700)
+    points = [(0.9 * math.cos(a), 0.7 * math.sin(a), 3.0 + 0.5 * math.sin(3 * a)) for a in angles]
+    pixels, matrix = draw(tessor.lines(points, width=width, color=GREEN))
+    check_band(pixels, matrix, points, width)
+
+
 def test_separate_segments_leave_the_gaps_between_pairs(draw):
     points = [(1.0, 0.5, 3.0), (0.2, 0.5, 3.0), (-0.2, -0.5, 3.0), (-1.0, -0.5, 3.0)]
     pixels, matrix = draw(tessor.lines(points, width=4, strip=False))
@@ -289,6 +298,7 @@ POINTS = [(0, 0, 0), (1, 0, 0)]
     (lambda: tessor.points(POINTS, size="4"), TypeError, "points(): size must be a number, not str"),
     (lambda: tessor.points("points"), TypeError, "points(): positions must be numbers, not str"),
     (lambda: tessor.lines(POINTS, width=0), ValueError, "lines(): width must be a positive finite number, not 0"),
+    (lambda: tessor.lines(POINTS, width=150), ValueError, "lines(): width must be at most 100 pixels, not 150"),
     (lambda: tessor.lines(POINTS, color=(1, 0)), ValueError,
      "lines(): color must be (r, g, b) or (r, g, b, a), got shape (2,)"),
     (lambda: tessor.lines(POINTS + [(2, 0, 0)], strip=False), ValueError,
