@@ -8,20 +8,21 @@ geometry stage, because on llvmpipe a point costs far less than the triangles
 of a quad. The segments of a polyline go in groups of four: every vertex
 carries its group's five points, the vertex stage projects them, and a group
 whose points lie within 8 pixels of each other is one point covering all four
-capsules (the fragment stage keeps the pixels near any of them). Any other
-segment is cut at the camera's near plane and at the picture's edges, then
-covered by points along it, at most 32, each at most 255 pixels across (the
-largest llvmpipe draws): hence widths up to 100 pixels. Depth and colour are
-those of the nearest point of the nearest segment (the fragment stage writes
-the depth). The engine enables GL_PROGRAM_POINT_SIZE for a program whose
-geometry stage emits points.
+capsules (the fragment stage keeps the pixels near any of them), at the
+group's mean depth. Any other segment is cut at the camera's near plane and at
+the picture's edges, then covered by points along it, each spanning at most 8
+pixels of it (at most 32 points, each at most 255 pixels across, the largest
+llvmpipe draws: hence widths up to 100 pixels), each at the segment's depth at
+its middle. So where a line passes through a surface the cut is placed to
+within a few pixels. The engine enables GL_PROGRAM_POINT_SIZE for a program
+whose geometry stage emits points.
 
 Edges are not anti-aliased by the primitive itself (no blending, so lines stay
 opaque and depth-tested like any surface): a pixel is drawn when its centre is
 inside, so a width of w covers w ± 1 pixels across.
 """
 
-from typing import Any, Optional
+from typing import Any, Optional, Tuple
 
 import numpy as np
 
@@ -57,24 +58,28 @@ DEFINES = f"""
 
 GROUP_BLOCK = """
 {
-   flat vec4 ends[4];     // the group's five points (window x, y, depth), the half width in ends[3].w
-   flat vec4 box;         // their window bounds, (low, high), if the group is drawn as one; else empty
-   flat uvec4 rgba;       // the colours of points 0 to 3, as packUnorm4x8
-   flat uint last_rgba;   // of point 4
+   flat vec4 ends[3];   // the group's five points (window x, y), then the half width and the group's depth
+   flat vec4 box;       // their window bounds, (low, high), if the group is drawn as one; else empty
+#ifdef POINT_COLORS
+   flat uvec4 rgba;     // the colours of points 0 to 3, as packUnorm4x8
+   flat uint last_rgba; // of point 4
+#endif
 }"""
 
 # The vertex stage does the work per group (llvmpipe runs it on many vertices
-# at once); the geometry stage only places points.
-VERTEX_SOURCE = _common.HEADER + DEFINES + _common.CLIP_HELPERS + "".join(
+# at once); the geometry stage only places points. llvmpipe runs every
+# instruction of a stage for every primitive (the branches not taken too): what
+# a stage holds costs, so colours per point are a program of their own.
+VERTEX_SOURCE = DEFINES + _common.CLIP_HELPERS + "".join(
     f"layout ( location = {GROUP_LOCATION + k} ) in vec3 point{k};\n" for k in range(GROUP + 1)) + f"""
+#ifdef POINT_COLORS
 // Colours as bytes in floats (whole numbers below 2^24, exact): the red,
 // green and blue of each point, then the alphas, three to a float.
 layout ( location = {GROUP_COLOR_LOCATION} ) in vec4 packed_rgb;
 layout ( location = {GROUP_COLOR_LOCATION + 1} ) in vec4 packed_rest;
+#endif
 """ + """
 layout ( location = POSITION_LOCATION ) in vec3 pos;
-uniform int use_colors;
-uniform vec4 line_color;
 uniform float line_width;
 out Group""" + GROUP_BLOCK + """ group;
 uint rgba_of(float rgb, float alphas, int shift)
@@ -88,160 +93,186 @@ void main()
    // The group as one point: all its points in front of the eye, within
    // COMPACT pixels of each other.
    bool in_front = true;
-   vec3 e[GROUP + 1];
+   vec2 e[GROUP + 1];
+   float depth = 0.0;
    vec2 lo = vec2(1e30);
    vec2 hi = vec2(-1e30);
    for (int k = 0; k <= GROUP; ++k) {
       in_front = in_front && clip[k].z + clip[k].w > 0.0;
       vec3 ndc = clip[k].xyz / clip[k].w;
-      e[k] = vec3((ndc.xy * 0.5 + 0.5) * viewport_size, ndc.z * 0.5 + 0.5);
-      lo = min(lo, e[k].xy);
-      hi = max(hi, e[k].xy);
+      e[k] = (ndc.xy * 0.5 + 0.5) * viewport_size;
+      depth += ndc.z / float(GROUP + 1);
+      lo = min(lo, e[k]);
+      hi = max(hi, e[k]);
    }
    bool compact = in_front && max(hi.x - lo.x, hi.y - lo.y) <= COMPACT;
    group.box = compact ? vec4(lo, hi) : vec4(1.0, 0.0, 0.0, 0.0);
-   group.ends[0] = vec4(e[0], e[1].x);
-   group.ends[1] = vec4(e[1].yz, e[2].xy);
-   group.ends[2] = vec4(e[2].z, e[3]);
-   group.ends[3] = vec4(e[4], 0.5 * line_width);
-   if (use_colors != 0) {
-      group.rgba = uvec4(rgba_of(packed_rgb.x, packed_rest.y, 0), rgba_of(packed_rgb.y, packed_rest.y, 8),
-                         rgba_of(packed_rgb.z, packed_rest.y, 16), rgba_of(packed_rgb.w, packed_rest.z, 0));
-      group.last_rgba = rgba_of(packed_rest.x, packed_rest.z, 8);
-   } else {
-      uint c = packUnorm4x8(line_color);
-      group.rgba = uvec4(c);
-      group.last_rgba = c;
-   }
+   group.ends[0] = vec4(e[0], e[1]);
+   group.ends[1] = vec4(e[2], e[3]);
+   group.ends[2] = vec4(e[4], 0.5 * line_width, depth);
+#ifdef POINT_COLORS
+   group.rgba = uvec4(rgba_of(packed_rgb.x, packed_rest.y, 0), rgba_of(packed_rgb.y, packed_rest.y, 8),
+                      rgba_of(packed_rgb.z, packed_rest.y, 16), rgba_of(packed_rgb.w, packed_rest.z, 0));
+   group.last_rgba = rgba_of(packed_rest.x, packed_rest.z, 8);
+#endif
    gl_Position = mvp * vec4(pos, 1.0);
 }"""
 
-GEOMETRY_SOURCE = _common.HEADER + DEFINES + _common.CLIP_HELPERS + """
+GEOMETRY_SOURCE = DEFINES + _common.CLIP_HELPERS + """
 layout ( lines ) in;
 layout ( points, max_vertices = MAX_PIECES ) out;
 uniform int group_size;
 in Group""" + GROUP_BLOCK + """ group[];
-// What the fragment stage draws: the four segments through five points and their colours.
-flat out vec4 ends[4];
+// What the fragment stage draws: the four segments through five points, the
+// half width, and their colours.
+flat out vec4 ends[3];
+#ifdef POINT_COLORS
 flat out uvec4 end_rgba;
 flat out uint end_last_rgba;
-
-// One point covering the window rectangle lo..hi, or its part inside the
-// picture (a point whose centre leaves the picture is not drawn).
-void cover(vec2 lo, vec2 hi, vec4 e0, vec4 e1, vec4 e2, vec4 e3, uvec4 c, uint last_c)
-{
-   lo = max(lo, vec2(0.0));
-   hi = min(hi, viewport_size);
-   if (lo.x > hi.x || lo.y > hi.y) return;
-   ends[0] = e0; ends[1] = e1; ends[2] = e2; ends[3] = e3;
-   end_rgba = c;
-   end_last_rgba = last_c;
-   vec2 size = hi - lo;
-   gl_PointSize = max(size.x, size.y);
-   gl_Position = vec4((lo + hi) / viewport_size - 1.0, 0.0, 1.0);
-   EmitVertex();
-}
-vec3 window3(vec4 clip)
-{
-   vec3 ndc = clip.xyz / clip.w;
-   return vec3((ndc.xy * 0.5 + 0.5) * viewport_size, ndc.z * 0.5 + 0.5);
-}
+uvec4 point_rgba;
+uint point_last_rgba;
 uint mix_rgba(uint a, uint b, float t)
 {
    return packUnorm4x8(mix(unpackUnorm4x8(a), unpackUnorm4x8(b), t));
 }
+#else
+uniform vec4 line_color;
+flat out vec4 fragment_color;
+#endif
+vec4 point_ends[3];
+
+// One point covering the window rectangle lo..hi, or its part inside the
+// picture (a point whose centre leaves the picture is not drawn), at window
+// depth `depth`.
+void cover(vec2 lo, vec2 hi, float depth)
+{
+   lo = max(lo, vec2(0.0));
+   hi = min(hi, viewport_size);
+   if (lo.x > hi.x || lo.y > hi.y) return;
+   ends = point_ends;
+#ifdef POINT_COLORS
+   end_rgba = point_rgba;
+   end_last_rgba = point_last_rgba;
+#else
+   fragment_color = line_color;
+#endif
+   vec2 size = hi - lo;
+   gl_PointSize = max(size.x, size.y);
+   gl_Position = vec4((lo + hi) / viewport_size - 1.0, depth * 2.0 - 1.0, 1.0);
+   EmitVertex();
+}
 void main()
 {
    // Pixel centres exactly half the width away are inside: a hair of margin.
-   float h = group[0].ends[3].w + 0.05;
+   float h = group[0].ends[2].z + 0.05;
    int first = gl_PrimitiveIDIn % group_size;
    vec4 box = group[0].box;
+   point_ends = group[0].ends;
+#ifdef POINT_COLORS
+   point_rgba = group[0].rgba;
+   point_last_rgba = group[0].last_rgba;
+#endif
    if (box.x <= box.z) {
       // Drawn by the group's first segment.
-      if (first == 0)
-         cover(box.xy - h, box.zw + h, group[0].ends[0], group[0].ends[1], group[0].ends[2], group[0].ends[3],
-               group[0].rgba, group[0].last_rgba);
+      if (first == 0) cover(box.xy - h, box.zw + h, group[0].ends[2].w * 0.5 + 0.5);
       return;
    }
    // Otherwise each segment alone: cut at the near plane (z = -w), then to
-   // the picture widened by the half width, then covered by points along it.
-   uint colors[GROUP + 1] = uint[](group[0].rgba.x, group[0].rgba.y, group[0].rgba.z, group[0].rgba.w,
-                                   group[0].last_rgba);
+   // the picture widened by the half width, then covered by points along it,
+   // each at the depth of the segment at its middle.
    vec4 a = gl_in[0].gl_Position;
    vec4 b = gl_in[1].gl_Position;
-   uint ca = colors[first];
-   uint cb = colors[first + 1];
    float da = a.z + a.w;
    float db = b.z + b.w;
    if (da < 0.0 && db < 0.0) return;
-   if (da < 0.0) { float t = da / (da - db); a = mix(a, b, t); ca = mix_rgba(ca, cb, t); }
-   if (db < 0.0) { float t = db / (db - da); b = mix(b, a, t); cb = mix_rgba(cb, ca, t); }
-   vec3 wa = window3(a);
-   vec3 wb = window3(b);
-   vec3 along = wb - wa;
+   float ta = da < 0.0 ? da / (da - db) : 0.0;
+   float tb = db < 0.0 ? 1.0 - db / (db - da) : 1.0;
+   vec4 ca = mix(a, b, ta);
+   vec4 cb = mix(a, b, tb);
+   vec3 wa = vec3((ca.xy / ca.w * 0.5 + 0.5) * viewport_size, ca.z / ca.w * 0.5 + 0.5);
+   vec3 along = vec3((cb.xy / cb.w * 0.5 + 0.5) * viewport_size, cb.z / cb.w * 0.5 + 0.5) - wa;
    float t0 = 0.0;
    float t1 = 1.0;
    for (int axis = 0; axis < 2; ++axis) {
       float low = -h - 1.0 - wa[axis];
       float high = viewport_size[axis] + h + 1.0 - wa[axis];
-      if (abs(along[axis]) < 1e-6) {
-         if (low > 0.0 || high < 0.0) return;
-      } else {
-         float u = low / along[axis];
-         float v = high / along[axis];
-         t0 = max(t0, min(u, v));
-         t1 = min(t1, max(u, v));
-      }
+      float u = low / along[axis];
+      float v = high / along[axis];
+      bool still = abs(along[axis]) < 1e-6;
+      t0 = still ? (low > 0.0 ? 2.0 : t0) : max(t0, min(u, v));
+      t1 = still ? (high < 0.0 ? -1.0 : t1) : min(t1, max(u, v));
    }
    if (t0 > t1) return;
    vec3 e0 = wa + t0 * along;
    vec3 e1 = wa + t1 * along;
-   uint c1 = mix_rgba(ca, cb, t1);
-   vec4 rest = vec4(e1.z, e1);
-   vec4 ends1 = vec4(e1.yz, e1.xy);
-   vec4 ends3 = vec4(e1, group[0].ends[3].w);
-   uvec4 c = uvec4(mix_rgba(ca, cb, t0), c1, c1, c1);
+   point_ends[0] = vec4(e0.xy, e1.xy);
+   point_ends[1] = vec4(e1.xy, e1.xy);
+   point_ends[2] = vec4(e1.xy, group[0].ends[2].zw);
+#ifdef POINT_COLORS
+   uint colors[GROUP + 1] = uint[](point_rgba.x, point_rgba.y, point_rgba.z, point_rgba.w, point_last_rgba);
+   uint c0 = colors[first];
+   uint c1 = colors[first + 1];
+   uint end = mix_rgba(c0, c1, mix(ta, tb, t1));
+   point_rgba = uvec4(mix_rgba(c0, c1, mix(ta, tb, t0)), end, end, end);
+   point_last_rgba = end;
+#endif
    vec2 step = e1.xy - e0.xy;
    int pieces = clamp(int(ceil(max(abs(step.x), abs(step.y)) / PIECE)), 1, MAX_PIECES);
    step /= float(pieces);
    for (int k = 0; k < pieces; ++k) {
       vec2 p = e0.xy + float(k) * step;
-      cover(min(p, p + step) - h, max(p, p + step) + h, vec4(e0, e1.x), ends1, rest, ends3, c, c1);
+      cover(min(p, p + step) - h, max(p, p + step) + h, mix(e0.z, e1.z, (float(k) + 0.5) / float(pieces)));
    }
 }"""
 
-FRAGMENT_SOURCE = _common.HEADER + DEFINES + """
-flat in vec4 ends[4];
+FRAGMENT_SOURCE = DEFINES + """
+flat in vec4 ends[3];
+#ifdef POINT_COLORS
 flat in uvec4 end_rgba;
 flat in uint end_last_rgba;
+#else
+flat in vec4 fragment_color;
+#endif
 layout ( location = 0 ) out vec4 color;
 void main()
 {
-   vec3 e[GROUP + 1] = vec3[](ends[0].xyz, vec3(ends[0].w, ends[1].xy), vec3(ends[1].zw, ends[2].x),
-                              ends[2].yzw, ends[3].xyz);
-   float h = ends[3].w;
+   vec2 e[GROUP + 1] = vec2[](ends[0].xy, ends[0].zw, ends[1].xy, ends[1].zw, ends[2].xy);
+   float h = ends[2].z;
    // The nearest of the four segments to the pixel's centre, in pixels: round ends.
    vec2 p = gl_FragCoord.xy;
    float best = 1e30;
+#ifdef POINT_COLORS
    float best_t = 0.0;
    int best_k = 0;
+#endif
    for (int k = 0; k < GROUP; ++k) {
-      vec2 r = p - e[k].xy;
-      vec2 d = e[k + 1].xy - e[k].xy;
+      vec2 r = p - e[k];
+      vec2 d = e[k + 1] - e[k];
       float t = clamp(dot(r, d) / max(dot(d, d), 1e-8), 0.0, 1.0);
       vec2 q = r - t * d;
       float distance2 = dot(q, q);
-      if (distance2 < best) { best = distance2; best_t = t; best_k = k; }
+#ifdef POINT_COLORS
+      if (distance2 < best) { best_t = t; best_k = k; }
+#endif
+      best = min(best, distance2);
    }
    if (best > h * h) discard;
-   float depth = mix(e[best_k].z, e[best_k + 1].z, best_t);
-   if (depth > 1.0) discard;
-   gl_FragDepth = depth;
+#ifdef POINT_COLORS
    uint rgba[GROUP + 1] = uint[](end_rgba.x, end_rgba.y, end_rgba.z, end_rgba.w, end_last_rgba);
    color = mix(unpackUnorm4x8(rgba[best_k]), unpackUnorm4x8(rgba[best_k + 1]), best_t);
+#else
+   color = fragment_color;
+#endif
 }"""
 
-SOURCES = (VERTEX_SOURCE, GEOMETRY_SOURCE, FRAGMENT_SOURCE)
+
+def _sources(point_colors: bool) -> Tuple[str, str, str]:
+    header = _common.HEADER + ("#define POINT_COLORS\n" if point_colors else "")
+    return (header + VERTEX_SOURCE, header + GEOMETRY_SOURCE, header + FRAGMENT_SOURCE)
+
+
+SOURCES = _sources(False)
+COLORED_SOURCES = _sources(True)
 
 
 def _group_attributes(count: int, strip: bool) -> np.ndarray:
@@ -301,6 +332,8 @@ def lines(points: Any, width: float = 1.0, color: Any = (1, 1, 1), *, colors: Op
         # A polyline as pairs (0, 1), (1, 2), ...: the segments the engine's pick draws.
         ends = np.arange(max(count - 1, 0), dtype=np.uint32)
         buffer.add_index_buffer(np.stack([ends, ends + 1], axis=1).reshape(-1))
-    return _common.make_object(buffer, KIND, SOURCES, tspy.Object.DrawingStyle.DS_lines,
-                               {"line_width": line_width, "line_color": _common.vec4_value(base),
-                                "use_colors": int(rgba is not None), "group_size": GROUP if strip else 1})
+    uniforms = {"line_width": line_width, "group_size": GROUP if strip else 1}
+    if rgba is None:
+        uniforms["line_color"] = _common.vec4_value(base)
+    kind, sources = (KIND, SOURCES) if rgba is None else (KIND + " with colours", COLORED_SOURCES)
+    return _common.make_object(buffer, kind, sources, tspy.Object.DrawingStyle.DS_lines, uniforms)

@@ -111,6 +111,15 @@ def test_a_polyline_of_segments_shorter_than_a_pixel_keeps_its_width(draw, width
     check_band(pixels, matrix, points, width)
 
 
+def test_a_line_from_behind_the_eye_is_cut_at_the_near_plane(draw):
+    # From behind the eye to beyond it, left of the axis (+x is on the picture's
+    # left): only its part in front shows, from the left edge to short of the middle.
+    pixels, _ = draw(tessor.lines([(0.3, 0.0, -3.0), (0.3, 0.0, 5.0)], width=4, color=RED))
+    rows, columns = np.nonzero(lit(pixels, 0))
+    assert columns.min() == 0 and SIZE // 2 - 12 < columns.max() < SIZE // 2
+    assert abs(rows - SIZE / 2).max() <= 3
+
+
 def test_separate_segments_leave_the_gaps_between_pairs(draw):
     points = [(1.0, 0.5, 3.0), (0.2, 0.5, 3.0), (-0.2, -0.5, 3.0), (-1.0, -0.5, 3.0)]
     pixels, matrix = draw(tessor.lines(points, width=4, strip=False))
