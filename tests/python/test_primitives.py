@@ -120,6 +120,20 @@ def test_a_line_from_behind_the_eye_is_cut_at_the_near_plane(draw):
     assert abs(rows - SIZE / 2).max() <= 3
 
 
+@pytest.mark.parametrize("host", [False, True], ids=["host-off", "host-on"])
+def test_lines_size_their_points_and_leave_the_hosts_program_point_size(view, draw, host):
+    from OpenGL import GL
+
+    view.context.make_current()
+    (GL.glEnable if host else GL.glDisable)(GL.GL_PROGRAM_POINT_SIZE)
+    try:
+        pixels, _ = draw(tessor.lines([(1.0, 0.0, 3.0), (-1.0, 0.0, 3.0)], width=5))
+        assert bool(GL.glIsEnabled(GL.GL_PROGRAM_POINT_SIZE)) == host
+    finally:
+        GL.glDisable(GL.GL_PROGRAM_POINT_SIZE)
+    assert abs(len(np.flatnonzero(lit(pixels)[:, SIZE // 2])) - 5) <= 1
+
+
 def test_separate_segments_leave_the_gaps_between_pairs(draw):
     points = [(1.0, 0.5, 3.0), (0.2, 0.5, 3.0), (-0.2, -0.5, 3.0), (-1.0, -0.5, 3.0)]
     pixels, matrix = draw(tessor.lines(points, width=4, strip=False))
