@@ -11,9 +11,9 @@ whose points lie within 8 pixels of each other is one point covering all four
 capsules (the fragment stage keeps the pixels near any of them), at the
 group's mean depth. Any other segment is cut at the camera's near plane and at
 the picture's edges, then covered by points along it, each spanning at most 8
-pixels of it (at most 32 points, each at most 255 pixels across, the largest
-llvmpipe draws: hence widths up to 100 pixels), each at the segment's depth at
-its middle. So where a line passes through a surface the cut is placed to
+pixels of it or the width, whichever is more (at most 32 points, each at most
+255 pixels across, the largest llvmpipe draws: hence widths up to 100 pixels),
+each at the segment's depth at its middle. So where a line passes through a surface the cut is placed to
 within a few pixels. The engine enables GL_PROGRAM_POINT_SIZE for a program
 whose geometry stage emits points.
 
@@ -217,7 +217,8 @@ void main()
    point_last_rgba = end;
 #endif
    vec2 step = e1.xy - e0.xy;
-   int pieces = clamp(int(ceil(max(abs(step.x), abs(step.y)) / PIECE)), 1, MAX_PIECES);
+   // A point costs its square: a span as long as the line is wide costs least per pixel of line.
+   int pieces = clamp(int(ceil(max(abs(step.x), abs(step.y)) / max(PIECE, 2.0 * h))), 1, MAX_PIECES);
    step /= float(pieces);
    for (int k = 0; k < pieces; ++k) {
       vec2 p = e0.xy + float(k) * step;
