@@ -22,7 +22,7 @@ opaque and depth-tested like any surface): a pixel is drawn when its centre is
 inside, so a width of w covers w ± 1 pixels across.
 """
 
-from typing import Any, Optional, Tuple
+from typing import Any, Dict, Optional, Tuple
 
 import numpy as np
 
@@ -283,7 +283,8 @@ def _group_attributes(count: int, strip: bool) -> np.ndarray:
     vertex = np.arange(count)
     if strip:
         first = vertex - vertex % GROUP
-        return np.minimum(first[:, None] + np.arange(GROUP + 1), count - 1)
+        members: np.ndarray = np.minimum(first[:, None] + np.arange(GROUP + 1), count - 1)
+        return members
     first = vertex - vertex % 2
     return first[:, None] + np.minimum(np.arange(GROUP + 1), 1)
 
@@ -333,7 +334,7 @@ def lines(points: Any, width: float = 1.0, color: Any = (1, 1, 1), *, colors: Op
         # A polyline as pairs (0, 1), (1, 2), ...: the segments the engine's pick draws.
         ends = np.arange(max(count - 1, 0), dtype=np.uint32)
         buffer.add_index_buffer(np.stack([ends, ends + 1], axis=1).reshape(-1))
-    uniforms = {"line_width": line_width, "group_size": GROUP if strip else 1}
+    uniforms: Dict[str, Any] = {"line_width": line_width, "group_size": GROUP if strip else 1}
     if rgba is None:
         uniforms["line_color"] = _common.vec4_value(base)
     kind, sources = (KIND, SOURCES) if rgba is None else (KIND + " with colours", COLORED_SOURCES)
