@@ -12,10 +12,12 @@ capsules (the fragment stage keeps the pixels near any of them), at the
 group's mean depth. Any other segment is cut at the camera's near plane and at
 the picture's edges, then covered by points along it, each spanning at most 8
 pixels of it or the width, whichever is more (at most 32 points, each at most
-255 pixels across, the largest llvmpipe draws: hence widths up to 100 pixels),
-each at the segment's depth at its middle. So where a line passes through a surface the cut is placed to
+255 pixels across, the largest llvmpipe draws), each at the segment's depth at
+its middle. So where a line passes through a surface the cut is placed to
 within a few pixels. The engine enables GL_PROGRAM_POINT_SIZE for a program
-whose geometry stage emits points.
+whose geometry stage emits points. Lines wider than 100 pixels, which such
+points cannot cover, are drawn as the same capsules from two triangles a
+segment instead (tessor.primitives.capsule_lines), at the depth of each pixel.
 
 Edges are not anti-aliased by the primitive itself (no blending, so lines stay
 opaque and depth-tested like any surface): a pixel is drawn when its centre is
@@ -27,7 +29,7 @@ from typing import Any, Dict, Optional, Tuple
 import numpy as np
 
 import tspy
-from tessor.primitives import _common
+from tessor.primitives import _common, capsule_lines
 
 KIND = "lines"
 
@@ -44,9 +46,10 @@ PIECE = 8.0
 # Points of a segment, at most: the geometry stage's output limit (1024
 # components) over the 8 vec4 slots each point takes.
 MAX_PIECES = 32
-# The largest point llvmpipe (and most drivers) draw: with a segment clipped to
-# the picture first, pieces stay below it for widths up to MAX_WIDTH on a
-# picture up to about 5,000 pixels across.
+# The largest point llvmpipe (and most drivers) draw is 255 pixels: with a
+# segment clipped to the picture first, pieces stay below it for widths up to
+# MAX_WIDTH on a picture up to about 5,000 pixels across. Wider lines are
+# capsules of two triangles a segment (capsule_lines).
 MAX_WIDTH = 100.0
 
 DEFINES = f"""
@@ -313,8 +316,6 @@ def lines(points: Any, width: float = 1.0, color: Any = (1, 1, 1), *, colors: Op
     function = "lines()"
     positions = _common.vectors(function, "points", points)
     line_width = _common.positive(function, "width", width)
-    if line_width > MAX_WIDTH:
-        raise ValueError(f"{function}: width must be at most {MAX_WIDTH:g} pixels, not {width!r}")
     base = _common.color(function, color)
     strip = _common.flag(function, "strip", strip)
     count = len(positions)
@@ -323,6 +324,12 @@ def lines(points: Any, width: float = 1.0, color: Any = (1, 1, 1), *, colors: Op
     rgba = None if colors is None else _common.colors(function, colors, count)
 
     buffer = tspy.Buffer(positions)
+    if strip:
+        # A polyline as pairs (0, 1), (1, 2), ...: the segments the engine's pick draws.
+        ends = np.arange(max(count - 1, 0), dtype=np.uint32)
+        buffer.add_index_buffer(np.stack([ends, ends + 1], axis=1).reshape(-1))
+    if line_width > MAX_WIDTH:
+        return capsule_lines.capsules(buffer, count, line_width, base, rgba, strip)
     members = _group_attributes(count, strip)
     for k in range(GROUP + 1):
         buffer.set_attribute(GROUP_LOCATION + k, positions[members[:, k]])
@@ -330,10 +337,6 @@ def lines(points: Any, width: float = 1.0, color: Any = (1, 1, 1), *, colors: Op
         packed = _packed_colors(rgba, members)
         buffer.set_attribute(GROUP_COLOR_LOCATION, np.ascontiguousarray(packed[:, :4]))
         buffer.set_attribute(GROUP_COLOR_LOCATION + 1, np.ascontiguousarray(packed[:, 4:]))
-    if strip:
-        # A polyline as pairs (0, 1), (1, 2), ...: the segments the engine's pick draws.
-        ends = np.arange(max(count - 1, 0), dtype=np.uint32)
-        buffer.add_index_buffer(np.stack([ends, ends + 1], axis=1).reshape(-1))
     uniforms: Dict[str, Any] = {"line_width": line_width, "group_size": GROUP if strip else 1}
     if rgba is None:
         uniforms["line_color"] = _common.vec4_value(base)
