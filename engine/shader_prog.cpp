@@ -85,6 +85,18 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
         }
         discover_uniforms();
         engine_values_ = engine_values_t::find(uniform_table);
+        // Any slot may hold the geometry stage; the output type exists only where one is linked.
+        bool has_geometry = false;
+        for_each_distinct_shader([&has_geometry](unsigned int shader) {
+            GLint type = 0;
+            glGetShaderiv(shader, GL_SHADER_TYPE, &type);
+            has_geometry = has_geometry || type == GL_GEOMETRY_SHADER;
+        });
+        if (has_geometry) {
+            GLint output = 0;
+            glGetProgramiv(program_id, GL_GEOMETRY_OUTPUT_TYPE, &output);
+            sizes_points_ = output == GL_POINTS;
+        }
     } catch (...) {
         // A failed construction leaves nothing behind in the context.
         release();

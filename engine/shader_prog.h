@@ -41,6 +41,9 @@ public:
     const uniform_table_t& uniforms() const { return uniform_table; }
     // The engine's per-object values the program declares (engine/engine_values.h), or null for none.
     const engine_values_t* engine_values() const { return engine_values_.get(); }
+    // A geometry stage that emits points gives them their sizes (gl_PointSize):
+    // objects drawn with it draw with GL_PROGRAM_POINT_SIZE enabled.
+    bool sizes_points() const { return sizes_points_; }
 
     static const char* const default_vertex_source;
     static const char* const default_fragment_source;
@@ -59,6 +62,7 @@ private:
     uniform_table_t uniform_table;
     std::shared_ptr<engine_values_t> engine_values_;
     gl_group_ref owner;
+    bool sizes_points_ = false;
 };
 
 }  // namespace TS
