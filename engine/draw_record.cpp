@@ -91,6 +91,7 @@ void draw_record_t::copy(object_t& object, const scene_t* drawing_scene, gl_stat
     visible = object.visible_;
     culling = object.culling_;
     blending = object.blending_;
+    sizes_points = object.shader_prog->sizes_points();
     order = object.render_order_;
     own_values = !object.uniform_values.empty();
     if (!identity_model) model_matrix = object.model_matrix;
@@ -194,6 +195,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
         bind_textures(object, gl);
         gl.cull(object.culling());
         gl.blend(object.blending());
+        gl.size_points(object.shader_prog->sizes_points());
         object.draw_primitives();
         unbind_textures(gl, std::max(bound_before, object.textures().size()));
         return true;
@@ -205,6 +207,7 @@ bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_stat
     if (own_values) object.upload_uniform_values();
     gl.cull(culling);
     gl.blend(blending);
+    gl.size_points(sizes_points);
     if (own_primitives)
         object.draw_primitives();
     else

@@ -106,6 +106,7 @@ private:
     std::uint8_t step = 0;  // object_t::uniforms_step_t
     culling_t culling = culling_t::none;
     blending_t blending = blending_t::opaque;
+    bool sizes_points = false;
     int order = 0;
     glm::vec3 world_centre{0.0f};
     mvp_upload_t mvp = mvp_upload_t::none;

@@ -106,6 +106,18 @@ void gl_state_t::set_blending(std::uint8_t blending) {
     glDepthMask(switches.host_depth_mask ? GL_TRUE : GL_FALSE);
 }
 
+void gl_state_t::set_point_sizes(std::uint8_t from_program) {
+    if (!switches.point_sizes_touched) {
+        switches.host_program_point_size = glIsEnabled(GL_PROGRAM_POINT_SIZE) == GL_TRUE;
+        switches.point_sizes_touched = true;
+    }
+    switches.point_sizes = from_program;
+    if (from_program != 0 || switches.host_program_point_size)
+        glEnable(GL_PROGRAM_POINT_SIZE);
+    else
+        glDisable(GL_PROGRAM_POINT_SIZE);
+}
+
 void gl_state_t::restore_host() {
     switches.blending_held = false;
     if (switches.culling_touched) {
@@ -115,6 +127,10 @@ void gl_state_t::restore_host() {
     if (switches.blending_touched) {
         blend(blending_t::opaque);
         switches.blending_touched = false;
+    }
+    if (switches.point_sizes_touched) {
+        size_points(false);
+        switches.point_sizes_touched = false;
     }
 }
 

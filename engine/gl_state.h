@@ -18,8 +18,9 @@
 // no program in use and no vertex array or array buffer bound, as a host expects.
 // A draw that throws leaves its bindings as they are; the next one forgets them.
 //
-// Per-object switches (face culling; blending with depth writes): an object that
-// asks for none of them ("none", "opaque") draws with the host's settings, as
+// Per-object switches (face culling; blending with depth writes; point sizes from
+// the program, for a program whose geometry stage emits points): an object that
+// asks for none of them ("none", "opaque", a program that sizes no points) draws with the host's settings, as
 // every object did before they existed. The first object of a draw that asks
 // for one reads the host's settings (a few glGet calls, once per draw) and the
 // next object that asks for none gets them back, as does the host when the draw
@@ -61,6 +62,7 @@ public:
         texture_units_used = units;
         if (switches.culling_touched) switches.culling = unknown_switch;
         if (switches.blending_touched) switches.blending = unknown_switch;
+        if (switches.point_sizes_touched) switches.point_sizes = unknown_switch;
     }
 
     void use_program(unsigned int program_id) {
@@ -90,6 +92,11 @@ public:
         const auto wanted = static_cast<std::uint8_t>(blending);
         if (wanted != switches.blending && !switches.blending_held) set_blending(wanted);
     }
+    // GL_PROGRAM_POINT_SIZE for a program whose points have sizes of their own, else the host's setting.
+    void size_points(bool from_program) {
+        const auto wanted = static_cast<std::uint8_t>(from_program);
+        if (wanted != switches.point_sizes) set_point_sizes(wanted);
+    }
     // While held, blend() changes nothing: a pass that sets blending itself
     // (engine/transparency_pass.h) draws objects that ask for theirs.
     void hold_blending(bool held) noexcept { switches.blending_held = held; }
@@ -108,6 +115,7 @@ private:
     void set_polygons_filled();
     void set_culling(std::uint8_t culling);
     void set_blending(std::uint8_t blending);
+    void set_point_sizes(std::uint8_t from_program);
     void set_texture(unsigned int unit, unsigned int texture_id);
 
     static constexpr std::uint8_t unknown_switch = 0xFF;
@@ -125,6 +133,9 @@ private:
         bool host_depth_mask = true;
         int host_blend_functions[4] = {0, 0, 0, 0};  // source and destination of colour, then of alpha
         int host_blend_equations[2] = {0, 0};        // colour, alpha
+        std::uint8_t point_sizes = 0;
+        bool point_sizes_touched = false;
+        bool host_program_point_size = false;
     };
     switches_t switches;
 

@@ -85,10 +85,27 @@ shader_prog_t::shader_prog_t(const std::shared_ptr<shader_t>& vertex_shader,
         }
         discover_uniforms();
         engine_values_ = engine_values_t::find(uniform_table);
-        if (vertex_shader && vertex_shader->places_by_mvp() && !geometry_shader) {
+        // Any slot may hold the geometry stage; the output type exists only where one is linked.
+        bool has_geometry = false;
+        int vertex_stages = 0;
+        for_each_distinct_shader([&has_geometry, &vertex_stages](unsigned int shader) {
+            GLint type = 0;
+            glGetShaderiv(shader, GL_SHADER_TYPE, &type);
+            has_geometry = has_geometry || type == GL_GEOMETRY_SHADER;
+            vertex_stages += type == GL_VERTEX_SHADER ? 1 : 0;
+        });
+        if (has_geometry) {
+            GLint output = 0;
+            glGetProgramiv(program_id, GL_GEOMETRY_OUTPUT_TYPE, &output);
+            sizes_points_ = output == GL_POINTS;
+        }
+        // Only the vertex slot's shader is read: no other vertex or geometry
+        // stage may move what it placed.
+        if (vertex_shader && vertex_shader->places_by_mvp() && vertex_stages == 1 && !has_geometry) {
             const auto mvp = uniform_table.find("mvp");
-            by_mvp = mvp != uniform_table.end() && mvp->second && mvp->second->type() == GL_FLOAT_MAT4 && mvp->second->size() == 1 &&
-                     mvp->second->location() >= 0 && glGetAttribLocation(program_id, "pos") == 0;
+            by_mvp = mvp != uniform_table.end() && mvp->second && mvp->second->type() == GL_FLOAT_MAT4 &&
+                     mvp->second->size() == 1 && mvp->second->location() >= 0 &&
+                     glGetAttribLocation(program_id, "pos") == 0;
         }
     } catch (...) {
         // A failed construction leaves nothing behind in the context.

@@ -41,10 +41,13 @@ public:
     const uniform_table_t& uniforms() const { return uniform_table; }
     // The engine's per-object values the program declares (engine/engine_values.h), or null for none.
     const engine_values_t* engine_values() const { return engine_values_.get(); }
-    // Its vertex shader places_by_mvp() (engine/shader.h), with no geometry
-    // shader, "mvp" a mat4 and "pos" the attribute at location 0: each vertex
-    // lands where the engine's mvp puts the buffer's position.
+    // Its one vertex shader places_by_mvp() (engine/shader.h), every other
+    // stage a fragment shader, "mvp" a mat4 and "pos" the attribute at location
+    // 0: each vertex lands where the engine's mvp puts the buffer's position.
     bool places_by_mvp() const { return by_mvp; }
+    // A geometry stage that emits points gives them their sizes (gl_PointSize):
+    // objects drawn with it draw with GL_PROGRAM_POINT_SIZE enabled.
+    bool sizes_points() const { return sizes_points_; }
 
     static const char* const default_vertex_source;
     static const char* const default_fragment_source;
@@ -63,6 +66,7 @@ private:
     uniform_table_t uniform_table;
     std::shared_ptr<engine_values_t> engine_values_;
     gl_group_ref owner;
+    bool sizes_points_ = false;
     bool by_mvp = false;
 };
 

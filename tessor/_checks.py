@@ -1,8 +1,10 @@
 """The checks of the whole-number arguments (sizes, sample counts, counts)
 that the offscreen renderer, the window, the Qt widget, the notebook view,
 batch renders and the command line share, so that each refuses the same
-values with the same words."""
+values with the same words; and the one wording of a missing optional
+dependency."""
 
+import importlib
 from typing import Any, Optional, Tuple
 
 import numpy as np
@@ -40,3 +42,19 @@ def size_pair(value: Any, name: str = "size") -> Tuple[int, int]:
         raise TypeError(f"{name} must be (width, height), not {value!r}") from None
     return (whole_number("width", width, 1, prefix=f"{name}: "),
             whole_number("height", height, 1, prefix=f"{name}: "))
+
+
+def missing_extra(needed_by: str, package: str, extra: str) -> ImportError:
+    """The ImportError of `needed_by` (what the user called) when the optional
+    dependency `package` (its name on the package index) is not installed:
+    it names the package and tessor's extra that brings it."""
+    return ImportError(f"{needed_by} needs {package}, an optional dependency of tessor: "
+                       f"pip install {package} (or pip install 'tessor[{extra}]')")
+
+
+def optional_module(module: str, needed_by: str, package: str, extra: str) -> Any:
+    """The module `module`, imported when first needed (see `missing_extra`)."""
+    try:
+        return importlib.import_module(module)
+    except ImportError as error:
+        raise missing_extra(needed_by, package, extra) from error

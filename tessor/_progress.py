@@ -2,6 +2,8 @@
 
 from typing import Any, Optional
 
+from tessor._checks import missing_extra
+
 
 def progress_bar(progress: Optional[bool], total: int, description: str, unit: str, extra: str) -> Any:
     """A tqdm bar of `total` steps, or None: `progress` True asks for one
@@ -14,6 +16,5 @@ def progress_bar(progress: Optional[bool], total: int, description: str, unit: s
     except ImportError:
         if progress is None:
             return None
-        raise ImportError("a progress bar needs tqdm, an optional dependency of tessor: "
-                          f"pip install tqdm (or pip install 'tessor[{extra}]')") from None
+        raise missing_extra("a progress bar", "tqdm", extra) from None
     return tqdm(total=total, desc=description, unit=unit)

@@ -10,6 +10,8 @@ from typing import IO, List, Tuple, Union, cast
 import numpy as np
 import numpy.typing as npt
 
+from tessor._checks import optional_module
+
 # Formats whose usual codec is not H.264, with a pixel format they take (GIF:
 # a palette of 256 colours made for the whole video).
 _CODECS = {".gif": ["-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-vcodec", "gif"],
@@ -20,11 +22,7 @@ _H264 = ["-vcodec", "libx264", "-pix_fmt", "yuv420p", "-crf", "20", "-vf", "pad=
 
 
 def _ffmpeg() -> str:
-    try:
-        import imageio_ffmpeg
-    except ImportError:
-        raise ImportError("recording a video needs imageio-ffmpeg, an optional dependency of tessor: "
-                          "pip install imageio-ffmpeg (or pip install 'tessor[video]')") from None
+    imageio_ffmpeg = optional_module("imageio_ffmpeg", "recording a video", "imageio-ffmpeg", "video")
     return str(imageio_ffmpeg.get_ffmpeg_exe())
 
 

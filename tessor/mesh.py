@@ -33,6 +33,7 @@ from tessor.materials.pbr import PBR_FRAGMENT_SOURCE, PBR_VERTEX_SOURCE, set_pbr
 from tessor.materials.program import ShaderCache, set_uniforms
 from tessor.materials.shader_source import NORMAL_ARRAY_LOCATION, RGBA_LOCATION, TEXCOORD_LOCATION
 from tessor._normals import vertex_normals
+from tessor._checks import optional_module
 
 # The colour of a mesh whose file gives none, whatever the format.
 DEFAULT_COLOR: Tuple[float, float, float] = (0.8, 0.8, 0.8)
@@ -44,12 +45,7 @@ class MeshError(ValueError):
 
 
 def _trimesh() -> Any:
-    try:
-        import trimesh
-    except ImportError as error:
-        raise ImportError("tessor.load_mesh needs trimesh, an optional dependency of tessor: "
-                          "pip install trimesh (or pip install 'tessor[mesh]')") from error
-    return trimesh
+    return optional_module("trimesh", "tessor.load_mesh", "trimesh", "mesh")
 
 
 def _floats(color: Any, count: int) -> Optional[Tuple[float, ...]]:

@@ -11,6 +11,7 @@ from typing import Any, List, Optional, Tuple
 import numpy as np
 import numpy.typing as npt
 
+from tessor._checks import optional_module
 from tessor._gl import (GL, EGL_HEIGHT, EGL_READ, EGL_WIDTH, GLX_HEIGHT, GLX_WIDTH, GL_COLOR_ATTACHMENT0,
                          GL_COLOR_BUFFER_BIT, GL_DEPTH_ATTACHMENT, GL_DEPTH_BUFFER_BIT, GL_DEPTH_COMPONENT,
                          GL_DRAW_FRAMEBUFFER, GL_DRAW_FRAMEBUFFER_BINDING, GL_FLOAT,
@@ -238,9 +239,4 @@ def png_bytes(pixels: "npt.NDArray[np.uint8]") -> bytes:
 
 
 def _pil_image() -> Any:
-    try:
-        from PIL import Image
-    except ImportError as error:
-        raise ImportError("saving a PNG needs Pillow, an optional dependency of tessor: "
-                          "pip install Pillow (or pip install 'tessor[image]')") from error
-    return Image
+    return optional_module("PIL.Image", "saving a PNG", "Pillow", "image")

@@ -15,18 +15,15 @@ from typing import Any, Callable, Optional, Sequence, Tuple
 
 import numpy as np
 
+from tessor._checks import optional_module
+
 # Colours in a lookup texture: as many as matplotlib's and cmap's own tables.
 LOOKUP_SIZE = 256
 NAN_COLOR = (0.0, 0.0, 0.0, 0.0)
 
 
 def _cmap() -> Any:
-    try:
-        import cmap
-    except ImportError as error:
-        raise ImportError("tessor.colormap needs cmap, an optional dependency of tessor: "
-                          "pip install cmap (or pip install 'tessor[colors]')") from error
-    return cmap
+    return optional_module("cmap", "tessor.colormap", "cmap", "colors")
 
 
 def resolve(name: Any, caller: str = "colormap()") -> Callable[[np.ndarray], np.ndarray]:

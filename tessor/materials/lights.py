@@ -164,8 +164,7 @@ def default_lights(key: float, fill: float) -> List[DirectionalLight]:
 
 
 # The fragment stage's side: `toward_light(i, p, radiance)` gives the unit
-# direction from the world point p towards light i and what arrives there;
-# `to_eye(p)` the unit direction towards the viewer.
+# direction from the world point p towards light i and what arrives there.
 #
 # Programs loop over the lights as `int i = 0; do { ... } while (++i <
 # light_count);`. llvmpipe runs a loop's body once more with every lane
@@ -178,8 +177,6 @@ uniform int light_follows_camera;
 uniform vec4 light_color[{LIGHTS}];
 uniform vec3 ambient;
 uniform mat4 view;
-uniform mat4 projection;
-uniform vec3 camera_position;
 #ifdef NO_POINT_LIGHTS
 uniform vec4 light_direction[{LIGHTS}];
 vec3 toward_light(int i, vec3 p, out vec3 radiance)
@@ -207,12 +204,4 @@ vec3 toward_light(int i, vec3 p, out vec3 radiance)
    return toward * inversesqrt(d2);
 }}
 #endif
-vec3 to_eye(vec3 p)
-{{
-   // An orthographic lens (projection's last row 0 0 0 1) looks along the
-   // camera's -z from everywhere: towards the viewer is view's third row. A
-   // perspective one has 0 where the orthographic has 1: a mix, not a branch,
-   // as llvmpipe would run both sides of one.
-   return normalize(mix(camera_position - p, vec3(view[0][2], view[1][2], view[2][2]), projection[3][3]));
-}}
 """

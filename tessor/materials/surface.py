@@ -19,14 +19,23 @@ SURFACE_VERTEX = """
 uniform mat4 mvp;
 uniform mat4 model;
 uniform mat3 normal_matrix;
+uniform vec3 camera_position;
+uniform mat4 view;
+uniform mat4 projection;
 out vec3 v_world_pos;
 out vec3 v_world_normal;
+flat out vec4 v_eye;
 """
 
 SURFACE_VERTEX_MAIN = """
    v_world_pos = (model * vec4(pos, 1.0)).xyz;
    v_world_normal = normal_matrix * (vec + normal);
    gl_Position = mvp * vec4(pos, 1.0);
+   // Towards the viewer from p is v_eye.xyz - v_eye.w * p: from the camera's
+   // position for a perspective lens; along view's third row (the camera's
+   // +z) from everywhere for an orthographic one, whose projection has 1
+   // where a perspective one has 0.
+   v_eye = vec4(mix(camera_position, vec3(view[0][2], view[1][2], view[2][2]), projection[3][3]), 1.0 - projection[3][3]);
 """
 
 # `surface_normal(v)`: the unit normal on the side facing `v` (towards the
@@ -34,6 +43,14 @@ SURFACE_VERTEX_MAIN = """
 SURFACE_FRAGMENT = """
 in vec3 v_world_pos;
 in vec3 v_world_normal;
+flat in vec4 v_eye;
+// The unit direction from the world point p towards the viewer. Worked out
+// from values the vertex stage hands on: llvmpipe runs a fragment shader's
+// arithmetic on uniforms for every pixel.
+vec3 to_eye(vec3 p)
+{
+   return normalize(v_eye.xyz - v_eye.w * p);
+}
 vec3 surface_normal(vec3 v)
 {
 #ifdef NO_FACE_NORMALS

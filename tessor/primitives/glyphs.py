@@ -19,6 +19,8 @@ from typing import Any, Dict, List, Optional, Tuple
 
 import numpy as np
 
+from tessor._checks import optional_module
+
 # Pixels per em of the rendered outlines, and how far (in those pixels) the
 # distance field reaches beyond an outline on each side.
 BASE = 40
@@ -31,12 +33,7 @@ DEFAULT_FONT = os.path.join(FONT_FOLDER, "DejaVuSans.ttf")
 
 
 def _freetype() -> Any:
-    try:
-        import freetype  # type: ignore[import-untyped,import-not-found,unused-ignore]
-    except ImportError:
-        raise ImportError("tessor.text needs freetype-py, an optional dependency of tessor: pip install "
-                          "freetype-py (or pip install 'tessor[text]')") from None
-    return freetype
+    return optional_module("freetype", "tessor.text", "freetype-py", "text")
 
 
 def signed_distance(coverage: np.ndarray, spread: int = SPREAD) -> np.ndarray:

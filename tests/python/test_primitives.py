@@ -27,11 +27,13 @@ def view():
 @pytest.fixture
 def draw(view):
     """Renders objects with the camera at `eye` looking along +z (+x is on the
-    picture's left); returns the picture with rows from the bottom, and the
-    camera's matrix."""
+    picture's left) into a `size` square picture; returns the picture with rows
+    from the bottom, and the camera's matrix."""
     added = []
 
-    def render(*objects, eye=(0.0, 0.0, -1.0)):
+    def render(*objects, eye=(0.0, 0.0, -1.0), size=SIZE):
+        if view.width != size:
+            view.resize(size, size)
         view.context.make_current()
         for obj in objects:
             if obj not in added:
@@ -39,19 +41,21 @@ def draw(view):
                 added.append(obj)
         camera = tspy.Camera(V(*eye), V(eye[0], eye[1], eye[2] + 1.0), V(0, 1, 0))
         view.scene.set_camera(camera)
-        camera.width(SIZE)
-        camera.height(SIZE)
+        camera.width(size)
+        camera.height(size)
         pixels = view.render()[::-1]
         return pixels, camera_mvp(camera)
 
     yield render
+    if view.width != SIZE:
+        view.resize(SIZE, SIZE)
     for obj in added:
         view.scene.remove_object(obj)
 
 
-def window(matrix, point):
+def window(matrix, point, size=SIZE):
     clip = matrix @ np.append(np.asarray(point, dtype=np.float64), 1.0)
-    return (clip[:2] / clip[3] + 1.0) * 0.5 * SIZE
+    return (clip[:2] / clip[3] + 1.0) * 0.5 * size
 
 
 def lit(pixels, channel=None):
@@ -60,11 +64,11 @@ def lit(pixels, channel=None):
     return pixels[:, :, channel] > 127
 
 
-def distance_to_polyline(corners):
+def distance_to_polyline(corners, size=SIZE):
     """Per pixel centre, the distance in pixels to the polyline through window points."""
-    ys, xs = np.mgrid[0:SIZE, 0:SIZE] + 0.5
+    ys, xs = np.mgrid[0:size, 0:size] + 0.5
     p = np.stack([xs, ys], axis=-1)
-    best = np.full((SIZE, SIZE), np.inf)
+    best = np.full((size, size), np.inf)
     for a, b in zip(corners[:-1], corners[1:]):
         d = b - a
         t = np.clip(((p - a) @ d) / max(d @ d, 1e-12), 0.0, 1.0)
@@ -74,8 +78,9 @@ def distance_to_polyline(corners):
 
 def check_band(pixels, matrix, points, width):
     """Every pixel whose centre lies within width/2 - 1 of the line is drawn, none beyond width/2 + 1."""
-    corners = [window(matrix, p) for p in points]
-    distance = distance_to_polyline(corners)
+    size = len(pixels)
+    corners = [window(matrix, p, size) for p in points]
+    distance = distance_to_polyline(corners, size)
     drawn = lit(pixels)
     assert drawn[distance <= width / 2 - 1].all()
     assert not drawn[distance >= width / 2 + 1].any()
@@ -100,6 +105,53 @@ def test_a_polyline_keeps_its_width_round_its_corners(draw, width):
     pixels, matrix = draw(tessor.lines(points, width=width, color=BLUE))
     check_band(pixels, matrix, points, width)
     assert not lit(pixels, 0).any() and not lit(pixels, 1).any()
+
+
+@pytest.mark.parametrize("width", [3, 9])
+def test_a_polyline_of_segments_shorter_than_a_pixel_keeps_its_width(draw, width):
+    # Groups of such segments are drawn together: the band must still be exact.
+    angles = np.linspace(0.0, 1.5 * math.pi, 700)
+    points = [(0.9 * math.cos(a), 0.7 * math.sin(a), 3.0 + 0.5 * math.sin(3 * a)) for a in angles]
+    pixels, matrix = draw(tessor.lines(points, width=width, color=GREEN))
+    check_band(pixels, matrix, points, width)
+
+
+@pytest.mark.parametrize("strip", [True, False], ids=["polyline", "segments"])
+def test_a_line_wider_than_points_reach_keeps_its_width_round_ends_and_colours(draw, strip):
+    # 150 pixels: a horizontal segment, then a diagonal one, in a picture of 320.
+    corners = [(-1.0, 1.2, 3.0), (1.0, 1.2, 3.0), (-0.8, -0.6, 3.0)]
+    yellow, cyan = (1.0, 1.0, 0.0), (0.0, 1.0, 1.0)
+    points, colors = (corners, [yellow, cyan, cyan]) if strip else (corners[:2] + corners[1:], [yellow, cyan, cyan, cyan])
+    pixels, matrix = draw(tessor.lines(points, width=150, colors=colors, strip=strip), size=320)
+    check_band(pixels, matrix, corners, 150)
+    start, end = window(matrix, corners[0], 320), window(matrix, corners[-1], 320)
+    x, y = np.int32(start + (70, 0))
+    assert pixels[y, x, 0] > 200 and pixels[y, x, 2] < 60
+    x, y = np.int32(end + (0, -70))
+    assert pixels[y, x, 2] > 200 and pixels[y, x, 0] < 60
+
+
+def test_a_line_from_behind_the_eye_is_cut_at_the_near_plane(draw):
+    # From behind the eye to beyond it, left of the axis (+x is on the picture's
+    # left): only its part in front shows, from the left edge to short of the middle.
+    pixels, _ = draw(tessor.lines([(0.3, 0.0, -3.0), (0.3, 0.0, 5.0)], width=4, color=RED))
+    rows, columns = np.nonzero(lit(pixels, 0))
+    assert columns.min() == 0 and SIZE // 2 - 12 < columns.max() < SIZE // 2
+    assert abs(rows - SIZE / 2).max() <= 3
+
+
+@pytest.mark.parametrize("host", [False, True], ids=["host-off", "host-on"])
+def test_lines_size_their_points_and_leave_the_hosts_program_point_size(view, draw, host):
+    from OpenGL import GL
+
+    view.context.make_current()
+    (GL.glEnable if host else GL.glDisable)(GL.GL_PROGRAM_POINT_SIZE)
+    try:
+        pixels, _ = draw(tessor.lines([(1.0, 0.0, 3.0), (-1.0, 0.0, 3.0)], width=5))
+        assert bool(GL.glIsEnabled(GL.GL_PROGRAM_POINT_SIZE)) == host
+    finally:
+        GL.glDisable(GL.GL_PROGRAM_POINT_SIZE)
+    assert abs(len(np.flatnonzero(lit(pixels)[:, SIZE // 2])) - 5) <= 1
 
 
 def test_separate_segments_leave_the_gaps_between_pairs(draw):
