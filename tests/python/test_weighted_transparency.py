@@ -231,17 +231,31 @@ def test_record_writes_weighted_pictures(restore_context, tmp_path):
 # alone), the second the same placement spelled otherwise (the whole viewport).
 PLACED = "void main() { gl_Position = mvp * vec4(pos, 1.0); }"
 PLACED_OTHERWISE = "void main() { gl_Position = mvp * vec4(pos.xyz, 1.0); }"
-# Declares mvp and moves every vertex away from where mvp puts it.
+# Declares mvp and moves every vertex away from where mvp puts it: in the
+# vertex shader, or placed there and moved by a geometry stage.
 MOVED = "uniform vec2 shift;\nvoid main() { gl_Position = mvp * vec4(pos, 1.0); gl_Position.xy += shift * gl_Position.w; }"
+MOVING_GEOMETRY = """#version 420
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+uniform vec2 shift;
+void main() {
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position + vec4(shift * gl_in[i].gl_Position.w, 0.0, 0.0);
+        EmitVertex();
+    }
+}
+"""
 
 
-def placed_squares(renderer, main, squares):
+def placed_squares(renderer, main, squares, geometry=None):
     """Blended squares of a unit's side (about 18 pixels) in front of the camera, drawn by a program whose
-    vertex shader ends in `main`; each square is (centre x, centre y, colour, alpha). Returns the program."""
+    vertex shader ends in `main` (and with a `geometry` stage, if given); each square is (centre x, centre y,
+    colour, alpha). Returns the program."""
     vertex = attribute_header(["position"]) + "uniform mat4 mvp;\n" + main
     fragment = "#version 420\nuniform vec4 tint;\nlayout(location = 0) out vec4 color;\nvoid main() { color = tint; }\n"
     program = tspy.ShaderProg(tspy.Shader(vertex, tspy.Shader.ShaderType.VERTEX),
-                              tspy.Shader(fragment, tspy.Shader.ShaderType.FRAGMENT), None)
+                              tspy.Shader(fragment, tspy.Shader.ShaderType.FRAGMENT),
+                              geometry and tspy.Shader(geometry, tspy.Shader.ShaderType.GEOMETRY))
     renderer.scene.set_transparency("weighted")
     camera = renderer.scene.get_camera()
     camera.pos(V(0, 0, 2))
@@ -287,14 +301,15 @@ def test_the_screen_box_of_placed_squares_changes_no_pixel(restore_context, samp
     assert (drawn == background).all(axis=-1).any()
 
 
-def test_a_program_that_moves_its_vertices_is_drawn_where_it_puts_them(restore_context):
+@pytest.mark.parametrize("main, geometry", [(MOVED, None), (PLACED, MOVING_GEOMETRY)], ids=["vertex", "geometry"])
+def test_a_program_that_moves_its_vertices_is_drawn_where_it_puts_them(restore_context, main, geometry):
     # One square shifted by half the picture to the right, beyond where its
     # buffer's bounds would put it: weighted it shows as one layer drawn sorted does.
     pictures = {}
     for method in ("sorted", "weighted"):
         with tessor.Offscreen(WIDTH, HEIGHT, samples=0) as renderer:
             renderer.frame.set_background_color(V(*BACKGROUND))
-            program = placed_squares(renderer, MOVED, SQUARES[:1])
+            program = placed_squares(renderer, main, SQUARES[:1], geometry)
             renderer.scene.set_transparency(method)
             program.bind()
             program.uniform_variable("shift").set(np.array([[1.0, 0.0]], np.float32))
