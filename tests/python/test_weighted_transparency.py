@@ -247,28 +247,29 @@ void main() {
 """
 
 
-def placed_squares(renderer, main, squares, geometry=None):
+def placed_squares(scene, main, squares, geometry=None):
     """Blended squares of a unit's side (about 18 pixels) in front of the camera, drawn by a program whose
     vertex shader ends in `main` (and with a `geometry` stage, if given); each square is (centre x, centre y,
-    colour, alpha). Returns the program."""
+    colour, alpha), opaque and half a unit nearer the camera where alpha is 1. Returns the program."""
     vertex = attribute_header(["position"]) + "uniform mat4 mvp;\n" + main
     fragment = "#version 420\nuniform vec4 tint;\nlayout(location = 0) out vec4 color;\nvoid main() { color = tint; }\n"
     program = tspy.ShaderProg(tspy.Shader(vertex, tspy.Shader.ShaderType.VERTEX),
                               tspy.Shader(fragment, tspy.Shader.ShaderType.FRAGMENT),
                               geometry and tspy.Shader(geometry, tspy.Shader.ShaderType.GEOMETRY))
-    renderer.scene.set_transparency("weighted")
-    camera = renderer.scene.get_camera()
+    scene.set_transparency("weighted")
+    camera = scene.get_camera()
     camera.pos(V(0, 0, 2))
     camera.look_at(V(0, 0, 0))
     for x, y, colour, alpha in squares:
-        corners = [V(x - 0.5, y - 0.5, 0), V(x + 0.5, y - 0.5, 0), V(x + 0.5, y + 0.5, 0), V(x - 0.5, y + 0.5, 0)]
+        z = 0.5 if alpha == 1 else 0.0
+        corners = [V(x - 0.5, y - 0.5, z), V(x + 0.5, y - 0.5, z), V(x + 0.5, y + 0.5, z), V(x - 0.5, y + 0.5, z)]
         square = tspy.Buffer(corners, V(1, 1, 1))
         square.add_index_buffer([0, 1, 2, 0, 2, 3])
         obj = tspy.Object(square, program)
         obj.set_drawing_style(tspy.Object.DrawingStyle.DS_triangles)
         obj.set_uniform("tint", np.array([[*colour, alpha]], np.float32))
-        obj.set_blending("blend")
-        renderer.scene.add_object(obj)
+        obj.set_blending("blend" if alpha < 1 else "opaque")
+        scene.add_object(obj)
     return program
 
 
@@ -283,7 +284,7 @@ def test_the_screen_box_of_placed_squares_changes_no_pixel(restore_context, samp
     for main in (PLACED, PLACED_OTHERWISE):
         with tessor.Offscreen(WIDTH, HEIGHT, samples=samples) as renderer:
             renderer.frame.set_background_color(V(*BACKGROUND))
-            placed_squares(renderer, main, SQUARES)
+            placed_squares(renderer.scene, main, SQUARES)
             pictures.append(renderer.render())
             if host_scissor:
                 GL.glEnable(GL.GL_SCISSOR_TEST)
@@ -301,6 +302,25 @@ def test_the_screen_box_of_placed_squares_changes_no_pixel(restore_context, samp
     assert (drawn == background).all(axis=-1).any()
 
 
+def test_the_window_framebuffer_copies_the_depth_of_the_screen_box(gl):
+    # The session's surface copies its depth: an opaque square in front of
+    # the layer hides part of it boxed as it does on the whole viewport.
+    in_front = [(0.5, -0.5, (0.0, 0.0, 0.0), 1.0)]
+    pictures = []
+    for main in (PLACED, PLACED_OTHERWISE):
+        frame, scene = tspy.Frame(), tspy.Scene()
+        frame.add_scene(scene)
+        frame.set_background_color(V(*BACKGROUND))
+        keep = [placed_squares(scene, main, in_front + SQUARES)]
+        frame.resize(SURFACE_SIZE, SURFACE_SIZE)
+        GL.glViewport(0, 0, SURFACE_SIZE, SURFACE_SIZE)
+        frame.draw()
+        pictures.append(tessor.read_pixels(SURFACE_SIZE, SURFACE_SIZE))
+        del frame, scene, keep
+    assert np.array_equal(pictures[0], pictures[1])
+    assert (pictures[0][..., :3] == 0).all(axis=-1).any()
+
+
 @pytest.mark.parametrize("main, geometry", [(MOVED, None), (PLACED, MOVING_GEOMETRY)], ids=["vertex", "geometry"])
 def test_a_program_that_moves_its_vertices_is_drawn_where_it_puts_them(restore_context, main, geometry):
     # One square shifted by half the picture to the right, beyond where its
@@ -309,7 +329,7 @@ def test_a_program_that_moves_its_vertices_is_drawn_where_it_puts_them(restore_c
     for method in ("sorted", "weighted"):
         with tessor.Offscreen(WIDTH, HEIGHT, samples=0) as renderer:
             renderer.frame.set_background_color(V(*BACKGROUND))
-            program = placed_squares(renderer, main, SQUARES[:1], geometry)
+            program = placed_squares(renderer.scene, main, SQUARES[:1], geometry)
             renderer.scene.set_transparency(method)
             program.bind()
             program.uniform_variable("shift").set(np.array([[1.0, 0.0]], np.float32))
