@@ -20,8 +20,8 @@
 //
 // Per-object switches (face culling; blending with depth writes; point sizes from
 // the program, for a program whose geometry stage emits points): an object that
-// asks for none of them ("none", "opaque", a program that sizes no points) draws with the host's settings, as
-// every object did before they existed. The first object of a draw that asks
+// asks for none of them ("none", "opaque", a program that sizes no points) draws
+// with the host's settings. The first object of a draw that asks
 // for one reads the host's settings (a few glGet calls, once per draw) and the
 // next object that asks for none gets them back, as does the host when the draw
 // ends (restore_host(), from unbind_all()). Unlike the bindings they are not

@@ -35,7 +35,8 @@ SURFACE_VERTEX_MAIN = """
    // position for a perspective lens; along view's third row (the camera's
    // +z) from everywhere for an orthographic one, whose projection has 1
    // where a perspective one has 0.
-   v_eye = vec4(mix(camera_position, vec3(view[0][2], view[1][2], view[2][2]), projection[3][3]), 1.0 - projection[3][3]);
+   float orthographic = projection[3][3];
+   v_eye = vec4(mix(camera_position, vec3(view[0][2], view[1][2], view[2][2]), orthographic), 1.0 - orthographic);
 """
 
 # `surface_normal(v)`: the unit normal on the side facing `v` (towards the
