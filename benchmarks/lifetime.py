@@ -4,8 +4,8 @@ leave behind.
     python3 benchmarks/lifetime.py [--cycles 100000] [--every 100]
 
 Every cycle builds one whole graph (engine, frame, scene, its camera under a
-mouse controller, one object of every factory and one with a callback, all
-drawn once) whose objects share a program made once; every `--every`-th cycle
+mouse controller, one object of every factory and one with a callback and a
+texture, all drawn once) whose objects share a program made once; every `--every`-th cycle
 also builds the graph around a program of its own and runs each single-class
 cycle of tests/python/lifetime_cycles.py (shaders and programs, their compile
 and link failures, uniforms, refused arguments, the default program, ...), so
@@ -18,8 +18,11 @@ each name space, how many were deleted and how many still denote an object
 the start and at the end; and the changes in references to each tspy class,
 to the shared arguments and callbacks, and in GC-tracked objects by type.
 
-It builds the module first (build/bench, a Release build) and exits with
-status 1 if anything leaked.
+The expected column is what the cycles' own accounts say each name space
+should see; a difference from it is shown, not judged: the exit status is 1
+when a GL name still denotes an object, a GL error is left pending or a
+reference changed, and 0 otherwise. It builds the module first (build/bench,
+a Release build).
 """
 
 import argparse
@@ -50,8 +53,18 @@ def main():
     from tessor import HeadlessContext
 
     context = HeadlessContext(64, 64)
+    try:
+        return run(args.cycles, args.every)
+    finally:
+        context.destroy()
+
+
+def run(cycles, every):
+    """Runs the cycles in the current context (tests/python must be on sys.path),
+    prints the accounts and returns the exit status: 0 when no GL name is left
+    denoting an object, no GL error is left pending and no reference changed."""
     import tspy
-    from lifetime_cycles import CASES, FULL_GRAPH_NAMES, Inputs, full_graph, own_program
+    from lifetime_cycles import CASES, FULL_GRAPH_NAMES, Inputs, full_graph, names_per_space, own_program
     from lifetime_probe import (NAME_SPACES, GLNameWindow, c_heap_bytes, gl_library, python_changes,
                                 python_heap_bytes, python_snapshot, resident_bytes)
 
@@ -63,7 +76,7 @@ def main():
 
     def cycle(n):
         full_graph(inputs, shared_program)
-        if n % args.every == 0:
+        if n % every == 0:
             full_graph(inputs)
             for case, _ in CASES:
                 case(inputs)
@@ -78,7 +91,7 @@ def main():
     python_before = python_snapshot(tspy, inputs.watched())
     memory_before = (c_heap_bytes(), python_heap_bytes(), resident_bytes())
     start = time.perf_counter()
-    for n in range(args.cycles):
+    for n in range(cycles):
         cycle(n)
     seconds = time.perf_counter() - start
     python_after = python_snapshot(tspy, inputs.watched())
@@ -86,18 +99,19 @@ def main():
     window.close()
     tracemalloc.stop()
 
-    sampled = (args.cycles + args.every - 1) // args.every
-    expected = [args.cycles * shared + sampled * (own + sum(names[k] for _, names in CASES))
-                for k, (shared, own) in enumerate(zip(FULL_GRAPH_NAMES["given program"],
-                                                      FULL_GRAPH_NAMES["own program"]))]
+    sampled = (cycles + every - 1) // every
+    expected = names_per_space(FULL_GRAPH_NAMES["given program"], cycles)
+    for counts in [FULL_GRAPH_NAMES["own program"]] + [names for _, names in CASES]:
+        for space, count in names_per_space(counts, sampled).items():
+            expected[space] += count
     created, live = window.created(), window.live()
     leaked = {space: len(live.get(space, [])) for space in NAME_SPACES}
 
-    print(f"{args.cycles:,} cycles ({sampled:,} of them compiling and running every single-class cycle) "
-          f"in {seconds:.1f} s, {seconds / args.cycles * 1e3:.2f} ms per cycle")
+    print(f"{cycles:,} cycles ({sampled:,} of them compiling and running every single-class cycle) "
+          f"in {seconds:.1f} s, {seconds / cycles * 1e3:.2f} ms per cycle")
     print(f"{'GL names':<22}{'created':>12}{'expected':>12}{'deleted':>12}{'leaked':>8}")
-    for space, wanted in zip(NAME_SPACES, expected):
-        print(f"{space:<22}{created[space]:>12,}{wanted:>12,}{created[space] - leaked[space]:>12,}"
+    for space in NAME_SPACES:
+        print(f"{space:<22}{created[space]:>12,}{expected[space]:>12,}{created[space] - leaked[space]:>12,}"
               f"{leaked[space]:>8,}")
     if "errors" in live:
         print(f"GL errors left pending: {live['errors']}")
@@ -106,11 +120,7 @@ def main():
         print(f"{label:<22}{kib(before):>16}{kib(after):>16}{kib(after - before):>16}")
     changes = python_changes(python_before, python_after)
     print(f"reference changes: {changes if changes else 'none'}")
-
-    del host_engine, shared_program
-    context.destroy()
-    clean = not live and not changes and list(created.values()) == expected
-    return 0 if clean else 1
+    return 0 if not live and not changes else 1
 
 
 if __name__ == "__main__":

@@ -2,11 +2,14 @@
 and benchmarks/lifetime.py. Each cycle builds what it names from shared inputs,
 uses it, and lets go of all of it before it returns; each case says how many
 GL names one cycle takes from each name space (buffers, vertex arrays, shaders
-and programs). Callbacks are module functions, so no cycle makes a reference
+and programs, textures). Callbacks are module functions, so no cycle makes a reference
 cycle through a callback."""
 
 import numpy as np
 import tspy
+from tessor import Texture
+
+from lifetime_probe import NAME_SPACES
 
 V = tspy.Vec3
 Kind = tspy.Shader.ShaderType
@@ -23,8 +26,9 @@ void main() { out_col = col * tint.rgb; gl_Position = mvp * vec4(pos, 1.0); }
 FRAGMENT_SOURCE = """#version 420
 in vec3 out_col;
 uniform float gain;
+uniform sampler2D shade;
 layout ( location = 0 ) out vec4 color;
-void main() { color = vec4(out_col * gain, 1.0); }
+void main() { color = vec4(out_col * gain, 1.0) * texture(shade, vec2(0.5)); }
 """
 BROKEN_SOURCE = "#version 420\nvoid main() { undeclared = 1.0; }\n"
 # Compiles, but leaves the fragment shader's input unwritten: the link fails.
@@ -69,6 +73,7 @@ class Inputs:
         self.up, self.right, self.forward = V(0.0, 1.0, 0.0), V(1.0, 0.0, 0.0), V(0.0, 0.0, 1.0)
         self.vertex_source, self.fragment_source = VERTEX_SOURCE, FRAGMENT_SOURCE
         self.keys = [False] * 256
+        self.texels = np.full((1, 1, 4), 255, dtype=np.uint8)
 
     def watched(self):
         values = dict(vars(self))
@@ -333,7 +338,8 @@ def changing_graph(i):
     e.redraw()
 
 
-# Each cycle and the GL names it takes: (buffers, vertex arrays, shaders and programs).
+# Each cycle and the GL names it takes: (buffers, vertex arrays, shaders and
+# programs, textures), the spaces past the end of a tuple taking none.
 # A program built from two new shaders takes three names; one with the Tint block
 # also a buffer for the block.
 # changing_graph: its program and block, its buffer and index list, the point and
@@ -381,7 +387,7 @@ CASES = [
 def full_graph(i, program=None):
     """An engine with a frame, a scene, its camera driven by a mouse controller,
     one object of every factory and one with a program of its own and a
-    callback, drawn once. The objects share `program`, or a program compiled
+    callback and a texture, drawn once. The objects share `program`, or a program compiled
     for the cycle when none is given; the point takes the default program.
     Compiling and first drawing a new program is most of a cycle's time."""
     e, f, s = tspy.Engine(), tspy.Frame(), tspy.Scene()
@@ -398,6 +404,7 @@ def full_graph(i, program=None):
     b.add_index_buffer(i.indices)
     o = tspy.Object(b, program)
     o.set_uniforms_callback(upload_uniforms)
+    o.set_texture("shade", Texture(i.texels))
     s.add_object(o)
     s.add_object(B.point(i.origin, i.color))
     s.add_object(B.line(i.origin, i.up, i.color, program))
@@ -411,4 +418,11 @@ def full_graph(i, program=None):
 
 
 # GL names one full graph takes, with a program of its own and with one given.
-FULL_GRAPH_NAMES = {"own program": (13, 8, 6), "given program": (12, 8, 3)}
+FULL_GRAPH_NAMES = {"own program": (13, 8, 6, 1), "given program": (12, 8, 3, 1)}
+
+
+def names_per_space(counts, cycles=1):
+    """{name space: names taken} over `cycles` runs of a cycle taking `counts`
+    (a tuple of CASES or FULL_GRAPH_NAMES), every space of NAME_SPACES present."""
+    counts = tuple(counts) + (0,) * (len(NAME_SPACES) - len(counts))
+    return {space: count * cycles for space, count in zip(NAME_SPACES, counts)}

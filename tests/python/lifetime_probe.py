@@ -217,6 +217,9 @@ def python_snapshot(module, watched):
     of its instances), the count of GC-tracked objects by type, and the
     reference count of each watched object."""
     gc.collect()
+    # Before the walk over every GC-tracked object, whose loop variable keeps
+    # the last one it met (a watched object, at times) referenced.
+    counts = {label: sys.getrefcount(item) for label, item in watched.items()}
     classes = {}
     for name, value in vars(module).items():
         if isinstance(value, type):
@@ -230,7 +233,6 @@ def python_snapshot(module, watched):
             continue
         name = type(item).__qualname__
         by_type[name] = by_type.get(name, 0) + 1
-    counts = {label: sys.getrefcount(item) for label, item in watched.items()}
     return PythonSnapshot((classes, by_type, counts))
 
 

@@ -8,14 +8,17 @@ a leak of the kind each one is for."""
 import array
 import ctypes
 import gc
+import importlib
+import os
 import tracemalloc
 
 import pytest
 import tspy
 
-from lifetime_cycles import CASES, FULL_GRAPH_NAMES, Inputs, full_graph, own_program, upload_uniforms
-from lifetime_probe import (BUFFERS, GL_VERTEX_SHADER, NAME_SPACES, SHADERS_AND_PROGRAMS, VERTEX_ARRAYS, GLNameWindow,
-                            c_heap_bytes, gl_library, python_changes, python_heap_bytes, python_snapshot)
+from lifetime_cycles import CASES, FULL_GRAPH_NAMES, Inputs, full_graph, names_per_space, own_program, upload_uniforms
+from helpers import ROOT
+from lifetime_probe import (BUFFERS, GL_VERTEX_SHADER, NAME_SPACES, SHADERS_AND_PROGRAMS, TEXTURES, VERTEX_ARRAYS,
+                            GLNameWindow, c_heap_bytes, gl_library, python_changes, python_heap_bytes, python_snapshot)
 
 CYCLES = 20
 NO_NAMES = dict.fromkeys(NAME_SPACES, 0)
@@ -44,21 +47,16 @@ def account(inputs, cycle, cycles=CYCLES):
     return window.created(), window.live(), python_changes(before, after)
 
 
-def per_space(counts, cycles=CYCLES):
-    """Counts in the order of NAME_SPACES; spaces past the end of `counts` take none."""
-    counts = tuple(counts) + (0,) * (len(NAME_SPACES) - len(counts))
-    return {space: count * cycles for space, count in zip(NAME_SPACES, counts)}
-
-
 @pytest.mark.parametrize("cycle, names", CASES, ids=[cycle.__name__ for cycle, _ in CASES])
 def test_cycles_give_back_all_they_take(inputs, cycle, names):
-    assert account(inputs, cycle) == (per_space(names), {}, {})
+    assert account(inputs, cycle) == (names_per_space(names, CYCLES), {}, {})
 
 
 @pytest.mark.parametrize("kind", FULL_GRAPH_NAMES)
 def test_full_graph_cycles_give_back_all_they_take(inputs, kind):
     program = own_program(inputs) if kind == "given program" else None
-    assert account(inputs, lambda i: full_graph(i, program)) == (per_space(FULL_GRAPH_NAMES[kind]), {}, {})
+    names = names_per_space(FULL_GRAPH_NAMES[kind], CYCLES)
+    assert account(inputs, lambda i: full_graph(i, program)) == (names, {}, {})
 
 
 # ---------------------------------------------------------------- the accounts see leaks
@@ -72,11 +70,11 @@ def test_accounts_see_objects_kept_past_their_cycle(inputs):
         kept.append(o)
 
     created, live, changes = account(inputs, keep_an_object)
-    assert created == per_space((2, 1, 3))
+    assert created == names_per_space((2, 1, 3), CYCLES)
     # Every name of the kept objects after the two warm-up ones: the vertex and
     # the block buffers, the vertex arrays, the shaders with their programs.
     assert {space: len(names) for space, names in live.items()} == {
-        space: count for space, count in per_space((2, 1, 3)).items() if count}
+        space: count for space, count in names_per_space((2, 1, 3), CYCLES).items() if count}
     # Object wrappers take part in garbage collection, so the collector counts them too.
     assert changes == {"classes": {"Object": CYCLES}, "objects by type": {"Object": CYCLES},
                        "watched": {"upload_uniforms": CYCLES}}
@@ -94,12 +92,19 @@ def _gen_vertex_array(gl):
     return name.value
 
 
+def _gen_texture(gl):
+    name = ctypes.c_uint()
+    gl.glGenTextures(1, ctypes.byref(name))
+    return name.value
+
+
 # What a leak leaves: a name generated and never bound counts as much as an object.
 LEFT_BEHIND = {
     "generated-buffer": (BUFFERS, _gen_buffer, lambda GL, name: GL.glDeleteBuffers(1, [name])),
     "generated-vertex-array": (VERTEX_ARRAYS, _gen_vertex_array, lambda GL, name: GL.glDeleteVertexArrays(1, [name])),
     "shader": (SHADERS_AND_PROGRAMS, lambda gl: gl.glCreateShader(GL_VERTEX_SHADER),
                lambda GL, name: GL.glDeleteShader(name)),
+    "generated-texture": (TEXTURES, _gen_texture, lambda GL, name: GL.glDeleteTextures(1, [name])),
 }
 
 
@@ -113,6 +118,21 @@ def test_name_window_sees_a_name_left_behind(gl, space, make, delete):
         assert window.live() == {space: [name]}
     finally:
         delete(gl, name)
+
+
+def test_lifetime_benchmark_passes_and_accounts_for_every_name_space(gl, monkeypatch, capsys):
+    monkeypatch.syspath_prepend(os.path.join(ROOT, "benchmarks"))
+    benchmark = importlib.import_module("lifetime")
+    status = benchmark.run(cycles=300, every=100)
+    rows = {}
+    for line in capsys.readouterr().out.splitlines():
+        for space in NAME_SPACES:
+            if line.startswith(space) and line[len(space):len(space) + 1] == " ":
+                rows[space] = [int(figure.replace(",", "")) for figure in line[len(space):].split()]
+    assert status == 0
+    # created, expected, deleted, leaked
+    assert {space: (row[0] == row[1] == row[2], row[3]) for space, row in rows.items()} == dict.fromkeys(
+        NAME_SPACES, (True, 0))
 
 
 def test_name_window_reports_gl_errors_left_pending(gl):
