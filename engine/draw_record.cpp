@@ -170,6 +170,8 @@ bool draw_record_t::runs_callback() const noexcept {
 
 bool draw_record_t::draw(object_t& object, const scene_t* drawing_scene, gl_state_t& gl) const {
     if (!visible) return false;
+    // Relinks in place: the program's name and its uniforms' locations, which the record holds, stay.
+    object.shader_prog->link_folded_if_asked();
     gl.fill_polygons();
     const auto uniforms_step = static_cast<object_t::uniforms_step_t>(step);
     if (uniforms_step == object_t::uniforms_step_t::callback) {

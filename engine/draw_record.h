@@ -6,9 +6,12 @@
 // instead of three objects scattered on the heap per object. It knows it is
 // stale from what it copied: the object's and the buffer's revisions, and the
 // stamp of the context it was copied in (vertex arrays are per context). A
-// program never changes once linked, so nothing of it is compared.
+// program keeps its GL name and its uniforms' locations for good (folding
+// relinks it in place: shader_prog_t::fold_uniforms), so nothing of it is
+// compared.
 //
-// Drawing from a record: nothing at all for a hidden object; otherwise polygon
+// Drawing from a record: nothing at all for a hidden object; otherwise the
+// program relinked with its folded uniforms if it was asked to since, polygon
 // mode GL_FILL, the vertex array (with the buffer's layout recorded in it) and
 // the program bound, the object's textures bound to units 0..n-1 and their
 // samplers set (read from the object: they are few, and binding them is

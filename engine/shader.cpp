@@ -1,5 +1,7 @@
 #include "engine/shader.h"
 
+#include <iterator>
+
 #include <glad/gl.h>
 
 #include "engine/context.h"
@@ -51,5 +53,19 @@ shader_t::shader_t(const std::string& source, shader_type_t type) {
 }
 
 shader_t::~shader_t() { release_gl_name(owner, gl_name_kind_t::shader, shader_id); }
+
+std::shared_ptr<shader_t> shader_t::variant(const std::string& source, shader_type_t type) const {
+    const gl_group_ref current = current_gl_group();
+    // Only a shader of this one's share group may be handed to its programs.
+    if (!current || !owner || !same_gl_group(owner.get(), current.get()))
+        return std::make_shared<shader_t>(source, type);
+    const std::lock_guard<std::mutex> lock(variants_mutex);
+    for (auto entry = variants.begin(); entry != variants.end();)
+        entry = entry->second.expired() ? variants.erase(entry) : std::next(entry);
+    if (auto shared = variants[source].lock()) return shared;
+    auto compiled = std::make_shared<shader_t>(source, type);
+    variants[source] = compiled;
+    return compiled;
+}
 
 }  // namespace TS

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/context.h"
@@ -28,10 +31,19 @@ public:
     // The share group its GL name belongs to.
     const gl_group_ref& gl_group() const { return owner; }
 
+    // A shader of `type` compiled from `source`, a rewriting of this one's
+    // source for a folded program (engine/uniform_folding.h). Programs that
+    // share this shader (the programs of one loaded file do) share the shader
+    // of each rewriting while any of them holds it, so each is compiled once.
+    // Throws as the constructor does.
+    std::shared_ptr<shader_t> variant(const std::string& source, shader_type_t type) const;
+
 private:
     unsigned int shader_id = 0;
     bool by_mvp = false;
     gl_group_ref owner;
+    mutable std::mutex variants_mutex;
+    mutable std::map<std::string, std::weak_ptr<shader_t>> variants;
 };
 
 }  // namespace TS

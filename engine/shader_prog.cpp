@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/gl_loader.h"
 #include "engine/shader.h"
 #include "engine/shader_program_exception.h"
+#include "engine/uniform_folding.h"
 #include "engine/vertex_layout.h"
 
 namespace TS {
@@ -196,11 +199,17 @@ void shader_prog_t::release() noexcept {
     if (program_id != 0 && gl_loaded()) {
         const gl_group_ref current = current_gl_group();
         // Elsewhere the deletion waits in the queue; deleting a program detaches its shaders then.
-        if (!owner || (current && same_gl_group(owner.get(), current.get())))
-            for_each_distinct_shader([this](unsigned int shader) { glDetachShader(program_id, shader); });
+        if (!owner || (current && same_gl_group(owner.get(), current.get()))) detach_shaders();
         release_gl_name(owner, gl_name_kind_t::program, program_id);
     }
     program_id = 0;
+    // Handles of the variables may outlive the program: they upload as any variable again.
+    for (const auto& entry : uniform_table) {
+        entry.second->folding_program = nullptr;
+        entry.second->folded_ = entry.second->unused_ = false;
+    }
+    folded_stages.clear();
+    stages.clear();
     uniform_table.clear();
     engine_values_.reset();
     geometry_shader.reset();
@@ -232,6 +241,253 @@ std::shared_ptr<shader_prog_t::uniform_variable_t> shader_prog_t::uniform_variab
     const auto found = uniform_table.find(name);
     if (found == uniform_table.end()) return nullptr;
     return found->second;
+}
+
+}  // namespace TS
+
+namespace TS {
+
+namespace {
+
+using variable_ptr = std::shared_ptr<shader_prog_t::uniform_variable_t>;
+
+// The name an array's declaration has: without the "[0]" GL lists it with.
+std::string declared_name(const std::string& name) {
+    const std::size_t bracket = name.find('[');
+    return bracket == std::string::npos ? name : name.substr(0, bracket);
+}
+
+bool foldable_type(unsigned int type) {
+    return type == GL_FLOAT || type == GL_FLOAT_VEC2 || type == GL_FLOAT_VEC3 || type == GL_FLOAT_VEC4 ||
+           type == GL_INT || type == GL_UNSIGNED_INT;
+}
+
+std::size_t words_per_element(const shader_prog_t::uniform_variable_t& variable) {
+    return element_bytes(variable.converter().call) / sizeof(std::uint32_t);
+}
+
+shader_t::shader_type_t shader_kind(unsigned int gl_type) {
+    if (gl_type == GL_FRAGMENT_SHADER) return shader_t::FRAGMENT;
+    if (gl_type == GL_GEOMETRY_SHADER) return shader_t::GEOMETRY;
+    return shader_t::VERTEX;
+}
+
+}  // namespace
+
+void shader_prog_t::detach_shaders() {
+    GLint count = 0;
+    glGetProgramiv(program_id, GL_ATTACHED_SHADERS, &count);
+    if (count <= 0) return;
+    std::vector<GLuint> attached(static_cast<std::size_t>(count));
+    glGetAttachedShaders(program_id, count, nullptr, attached.data());
+    for (const GLuint shader : attached) glDetachShader(program_id, shader);
+}
+
+void shader_prog_t::fold_uniforms(const std::vector<std::string>& names) {
+    require_own_context(owner.get(), "ShaderProg");
+    require_gl();
+    for (const auto& entry : uniform_table) {
+        const uniform_variable_t& variable = *entry.second;
+        if (variable.buffer() != 0)
+            throw std::invalid_argument("fold_uniforms(): the program has the uniform block '" + variable.name() +
+                                        "', whose binding a relink would not keep");
+        if (variable.converter().call == uniform_call_t::none)
+            throw std::invalid_argument("fold_uniforms(): the program's uniform '" + variable.name() +
+                                        "' has a type whose value a relink would not keep");
+    }
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        auto variable = uniform_variable(name);
+        if (!variable) variable = uniform_variable(name + "[0]");
+        if (!variable)
+            throw std::invalid_argument("fold_uniforms(): the program has no active uniform named '" + name + "'");
+        if (variable->name().find('.') != std::string::npos)
+            throw std::invalid_argument("fold_uniforms(): '" + name +
+                                        "' is a member of a structure, which cannot be folded");
+        if (variable->name() == "mvp" || variable->engine_value())
+            throw std::invalid_argument("fold_uniforms(): '" + name +
+                                        "' is given by the engine for every object, so it cannot be folded");
+        if (!foldable_type(variable->type()))
+            throw std::invalid_argument("fold_uniforms(): the uniform '" + name + "' is a " +
+                                        variable->converter().glsl_name +
+                                        "; only float, vec2, vec3, vec4, int and uint uniforms can be folded");
+        found.push_back(variable->name());
+    }
+    if (stages.empty()) {
+        for (const auto* shader : {&vertex_shader, &fragment_shader, &geometry_shader}) {
+            if (!*shader || std::any_of(stages.begin(), stages.end(),
+                                        [&](const stage_t& stage) { return stage.shader == *shader; }))
+                continue;
+            const GLuint id = (*shader)->id();
+            GLint type = 0;
+            glGetShaderiv(id, GL_SHADER_TYPE, &type);
+            GLint length = 0;
+            glGetShaderiv(id, GL_SHADER_SOURCE_LENGTH, &length);
+            std::vector<GLchar> text(static_cast<std::size_t>(std::max(length, 1)), '\0');
+            glGetShaderSource(id, static_cast<GLsizei>(text.size()), nullptr, text.data());
+            stages.push_back({*shader, static_cast<unsigned int>(type), std::string(text.data())});
+        }
+    }
+    for (const std::string& name : found)
+        if (std::find(foldable.begin(), foldable.end(), name) == foldable.end()) foldable.push_back(name);
+    fold_asked = !foldable.empty();
+}
+
+std::vector<std::string> shader_prog_t::folded_uniforms() const {
+    std::vector<std::string> names;
+    for (const auto& entry : uniform_table)
+        if (entry.second->folded_) names.push_back(entry.first);
+    return names;
+}
+
+void shader_prog_t::keep_live_values() {
+    for (const auto& entry : uniform_table) {
+        uniform_variable_t& variable = *entry.second;
+        if (variable.location() < 0 || variable.folded_ || variable.unused_) continue;
+        const std::size_t per_element = words_per_element(variable);
+        variable.kept.assign(per_element * static_cast<std::size_t>(std::max(variable.size(), 1)), 0u);
+        for (int element = 0; element < variable.size(); ++element) {
+            std::uint32_t* words = variable.kept.data() + per_element * static_cast<std::size_t>(element);
+            const GLint location = variable.location() + element;
+            switch (variable.converter().call) {
+                case uniform_call_t::i1: glGetUniformiv(program_id, location, reinterpret_cast<GLint*>(words)); break;
+                case uniform_call_t::ui1: glGetUniformuiv(program_id, location, words); break;
+                default: glGetUniformfv(program_id, location, reinterpret_cast<GLfloat*>(words)); break;
+            }
+        }
+    }
+}
+
+void shader_prog_t::restore_kept_values() {
+    for (const auto& entry : uniform_table) {
+        const uniform_variable_t& variable = *entry.second;
+        if (variable.location() < 0 || variable.folded_ || variable.unused_ || variable.kept.empty()) continue;
+        const GLint location = variable.location();
+        const auto n = static_cast<GLsizei>(variable.kept.size() / words_per_element(variable));
+        const auto* f = reinterpret_cast<const GLfloat*>(variable.kept.data());
+        switch (variable.converter().call) {
+            case uniform_call_t::f1: glProgramUniform1fv(program_id, location, n, f); break;
+            case uniform_call_t::f2: glProgramUniform2fv(program_id, location, n, f); break;
+            case uniform_call_t::f3: glProgramUniform3fv(program_id, location, n, f); break;
+            case uniform_call_t::f4: glProgramUniform4fv(program_id, location, n, f); break;
+            case uniform_call_t::i1:
+                glProgramUniform1iv(program_id, location, n, reinterpret_cast<const GLint*>(variable.kept.data()));
+                break;
+            case uniform_call_t::ui1: glProgramUniform1uiv(program_id, location, n, variable.kept.data()); break;
+            case uniform_call_t::m2: glProgramUniformMatrix2fv(program_id, location, n, GL_FALSE, f); break;
+            case uniform_call_t::m3: glProgramUniformMatrix3fv(program_id, location, n, GL_FALSE, f); break;
+            case uniform_call_t::m4: glProgramUniformMatrix4fv(program_id, location, n, GL_FALSE, f); break;
+            case uniform_call_t::block: case uniform_call_t::none: break;
+        }
+        // The engine's values hold what they last gave, which the restore gave back; told all the same.
+        variable.engine_value_overwritten();
+    }
+}
+
+void shader_prog_t::link_first_sources() {
+    detach_shaders();
+    for_each_distinct_shader([this](unsigned int shader) { glAttachShader(program_id, shader); });
+    glLinkProgram(program_id);
+    folded_stages.clear();
+    for (const auto& entry : uniform_table) entry.second->folded_ = entry.second->unused_ = false;
+    restore_kept_values();
+}
+
+bool shader_prog_t::relink(const std::vector<variable_ptr>& folded) {
+    keep_live_values();
+    if (folded.empty()) {
+        link_first_sources();
+        return true;
+    }
+    std::vector<located_uniform_t> located;
+    std::vector<folded_uniform_t> constants;
+    for (const auto& entry : uniform_table) {
+        const uniform_variable_t& variable = *entry.second;
+        if (variable.location() < 0) continue;
+        if (std::find(folded.begin(), folded.end(), entry.second) != folded.end())
+            constants.push_back({declared_name(variable.name()), variable.converter().glsl_name,
+                                 variable.converter().call, variable.kept});
+        else
+            located.push_back({declared_name(variable.name()), variable.location()});
+    }
+    std::set<std::string> declared;
+    std::vector<std::shared_ptr<shader_t>> compiled;
+    try {
+        for (const stage_t& stage : stages) {
+            const std::string source = fold_source(stage.source, located, constants, declared);
+            if (source.empty()) throw shader_program_exception_t("no #version line");
+            compiled.push_back(stage.shader->variant(source, shader_kind(stage.type)));
+        }
+    } catch (const shader_program_exception_t&) {
+        link_first_sources();
+        return false;
+    }
+    detach_shaders();
+    for (const auto& shader : compiled) glAttachShader(program_id, shader->id());
+    glLinkProgram(program_id);
+    bool fits = link_status(program_id) != 0;
+    std::vector<GLint> locations;
+    for (const auto& entry : uniform_table) {
+        const uniform_variable_t& variable = *entry.second;
+        const GLint location = fits ? glGetUniformLocation(program_id, variable.name().c_str()) : -1;
+        locations.push_back(location);
+        if (!fits || variable.location() < 0) continue;
+        const bool is_folded = std::find(folded.begin(), folded.end(), entry.second) != folded.end();
+        if (is_folded)
+            fits = location == -1;
+        else if (location == -1)
+            // Unused now: its location must stay reserved, as the engine may still upload to it directly.
+            fits = declared.count(declared_name(variable.name())) != 0;
+        else
+            fits = location == variable.location();
+    }
+    if (!fits) {
+        link_first_sources();
+        return false;
+    }
+    folded_stages = std::move(compiled);
+    std::size_t index = 0;
+    for (const auto& entry : uniform_table) {
+        uniform_variable_t& variable = *entry.second;
+        const bool is_folded = std::find(folded.begin(), folded.end(), entry.second) != folded.end();
+        variable.folding_program = this;
+        variable.folded_ = is_folded;
+        variable.unused_ = !is_folded && variable.location() >= 0 && locations[index] == -1;
+        ++index;
+    }
+    restore_kept_values();
+    return true;
+}
+
+void shader_prog_t::give_up_folding() {
+    foldable.clear();
+    fold_asked = false;
+    for (const auto& entry : uniform_table) entry.second->folding_program = nullptr;
+}
+
+void shader_prog_t::link_folded() {
+    require_own_context_in_draw(owner.get(), "ShaderProg");
+    fold_asked = false;
+    keep_live_values();
+    std::vector<variable_ptr> folded;
+    for (const auto& entry : uniform_table) {
+        const uniform_variable_t& variable = *entry.second;
+        const bool asked = std::find(foldable.begin(), foldable.end(), variable.name()) != foldable.end();
+        if (variable.folded_ || (asked && foldable_words(variable.converter().call, variable.kept)))
+            folded.push_back(entry.second);
+    }
+    const bool same = std::all_of(folded.begin(), folded.end(), [](const variable_ptr& v) { return v->folded_; }) &&
+                      folded.size() == folded_uniforms().size();
+    if (same) return;
+    if (!relink(folded)) give_up_folding();
+}
+
+void shader_prog_t::unfold(const uniform_variable_t& variable) {
+    foldable.erase(std::remove(foldable.begin(), foldable.end(), variable.name()), foldable.end());
+    std::vector<variable_ptr> folded;
+    for (const auto& entry : uniform_table)
+        if (entry.second->folded_ && entry.second.get() != &variable) folded.push_back(entry.second);
+    if (!relink(folded)) give_up_folding();
 }
 
 }  // namespace TS

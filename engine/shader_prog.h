@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/context.h"
 #include "engine/fwd.h"
@@ -11,7 +12,8 @@ namespace TS {
 
 // A linked GL program built from up to three shaders, with a table of every
 // active uniform and uniform block by name. Exists only linked; held through
-// shared handles and never copied or moved.
+// shared handles and never copied or moved. Folding may relink it in place
+// from rewritten sources; its GL name, table and locations stay.
 class shader_prog_t {
 public:
     class uniform_variable_t;
@@ -52,7 +54,48 @@ public:
     static const char* const default_vertex_source;
     static const char* const default_fragment_source;
 
+    // Folding (engine/uniform_folding.h). `names` are uniforms of the program
+    // that it may be linked with as constants: at its next draw the program is
+    // relinked, in place, with each of them a constant of the value it holds
+    // then. Uploading another value to a folded uniform relinks the program
+    // with that uniform live again, for good, before the value goes in; an
+    // upload of the value it was folded with changes nothing. Every other
+    // uniform keeps its location and its value, so handles, objects' own
+    // values and draw records stay valid. Where the sources cannot be read for
+    // certain, or the relinked program would differ in anything else, the
+    // program stays as first linked. Throws std::invalid_argument, changing
+    // nothing, for a name that is not a float, vecN, int or uint uniform of the
+    // program, "mvp" or one of the engine's values, or for a program with
+    // uniform blocks.
+    void fold_uniforms(const std::vector<std::string>& names);
+    // The draw routine's call before it binds the program.
+    void link_folded_if_asked() {
+        if (fold_asked) link_folded();
+    }
+    // The uniforms folded in the program as it is linked now.
+    std::vector<std::string> folded_uniforms() const;
+
 private:
+    // What relinking reads: one distinct stage as first given, with its source.
+    struct stage_t {
+        std::shared_ptr<shader_t> shader;
+        unsigned int type = 0;
+        std::string source;
+    };
+
+    void link_folded();
+    // Called by a folded variable given another value: relinks without it.
+    void unfold(const uniform_variable_t& variable);
+    // Links the program again with `folded` (names, every one a folded-to-be
+    // variable with its value kept) as constants, or from the first sources
+    // when it is empty; false, with the first sources linked again, when the
+    // result cannot stand in for the program.
+    bool relink(const std::vector<std::shared_ptr<uniform_variable_t>>& folded);
+    void link_first_sources();
+    void detach_shaders();
+    void give_up_folding();
+    void keep_live_values();
+    void restore_kept_values();
     void discover_uniforms();
     // Calls action(GL name) for each present stage in vertex, fragment, geometry order, once per shader.
     template <typename F>
@@ -68,6 +111,13 @@ private:
     gl_group_ref owner;
     bool sizes_points_ = false;
     bool by_mvp = false;
+    // Folding: the names that may be folded, whether the next draw folds them,
+    // the stages as first given, and the ones attached in their place while any
+    // uniform is folded.
+    std::vector<std::string> foldable;
+    bool fold_asked = false;
+    std::vector<stage_t> stages;
+    std::vector<std::shared_ptr<shader_t>> folded_stages;
 };
 
 }  // namespace TS

@@ -30,7 +30,8 @@
 //   call (context_kept_t);
 // - per node, unsynchronised: everything else (a scene's object list and draw
 //   records, an object's step and model matrix, a buffer's revision and recorded
-//   layouts, a camera's cached matrices).
+//   layouts, a camera's cached matrices, a program's folded uniforms and the
+//   shaders it is relinked from, which a draw or an upload may change).
 //
 // So a C++ host may, from two threads at once: construct tessor_t, each thread
 // with its own context current; draw two graphs that share no node (no engine,

@@ -20,6 +20,7 @@ uniform_value_t::uniform_value_t(std::shared_ptr<variable_t> variable, const uni
 }
 
 void uniform_value_t::issue(const variable_t& variable, const uniform_data_t& given) {
+    if (!variable.pass_upload(given)) return;
     variable.engine_value_overwritten();
     ++thread_draw_stats().uniform_uploads;
     const GLint location = variable.location();

@@ -1,5 +1,7 @@
 #include "engine/uniform_variable.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/context.h"
@@ -50,6 +52,18 @@ uniform_data_t uniform_variable_t::block(const void* data, std::size_t bytes) co
     // A plain variable has no buffer: uploading would write into buffer 0.
     if (var_buffer == 0) throw shader_program_exception_t("Uniform [" + var_name + "] is not a uniform block!");
     return {uniform_call_t::block, data, bytes};
+}
+
+bool uniform_variable_t::pass_folded_upload(const uniform_data_t& data) const {
+    if ((!folded_ && !unused_) || data.call == uniform_call_t::block || data.nothing()) return true;
+    const std::size_t words = std::min(kept.size(), data.count * element_bytes(data.call) / sizeof(std::uint32_t));
+    if (folded_) {
+        if (std::memcmp(kept.data(), data.data, words * sizeof(std::uint32_t)) == 0) return false;
+        folding_program->unfold(*this);
+    }
+    if (!unused_) return true;
+    std::memcpy(kept.data(), data.data, words * sizeof(std::uint32_t));
+    return false;
 }
 
 void uniform_variable_t::upload(const uniform_data_t& data) const {

@@ -140,8 +140,24 @@ public:
     void watch_engine_value(std::shared_ptr<engine_values_t> values, std::uint8_t slot);
     // Tells the engine's values that an upload other than their own went here.
     void engine_value_overwritten() const noexcept;
+    // Whether the engine uploads this uniform itself (engine/engine_values.h).
+    bool engine_value() const noexcept { return engine_values != nullptr; }
+
+    // Folding (shader_prog_t::fold_uniforms): whether an upload of `data` is to
+    // reach GL. Not when the program as linked now has this uniform as a
+    // constant of that very value, nor when it declares the uniform without
+    // using it (the value is kept here for when a later link uses it again). A
+    // folded uniform given another value has its program relinked with it live
+    // first. Always, and at once, for a program that folds nothing.
+    bool pass_upload(const uniform_data_t& data) const {
+        return folding_program == nullptr || pass_folded_upload(data);
+    }
+    bool folded() const noexcept { return folded_; }
 
 private:
+    friend class shader_prog_t;
+    bool pass_folded_upload(const uniform_data_t& data) const;
+
     uniform_data_t single(uniform_call_t call, const void* data) const { return several(call, data, 1, true); }
     uniform_data_t several(uniform_call_t call, const void* data, std::size_t count, bool single = false) const;
     uniform_data_t block(const void* data, std::size_t bytes) const;
@@ -161,6 +177,13 @@ private:
     gl_group_ref owner;
     std::shared_ptr<engine_values_t> engine_values;
     std::uint8_t engine_slot = 0;
+    // Set by the program while it may fold uniforms, cleared when it is
+    // released (a handle may outlive it). `kept` holds the value of every
+    // element, as words, while GL holds none: folded, unused, or across a relink.
+    shader_prog_t* folding_program = nullptr;
+    mutable bool folded_ = false;
+    mutable bool unused_ = false;
+    mutable std::vector<std::uint32_t> kept;
 };
 
 }  // namespace TS

@@ -25,7 +25,7 @@ from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 __path__ = extend_path(__path__, __name__)
 
 __all__ = ["BatchError", "DirectionalLight", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "PointLight",
-           "RenderError", "View", "colormap", "frame", "framebuffer_size", "lines", "lit_program", "load_mesh",
+           "RenderError", "View", "colormap", "fold_uniforms", "folded_uniforms", "frame", "framebuffer_size", "lines", "lit_program", "load_mesh",
            "pbr_program", "points", "read_depth", "read_pixels", "render_views", "save_png", "set_lights", "set_scalars",
            "set_uniforms", "show", "text", "Texture", "unlit_program"]
 
@@ -39,7 +39,7 @@ if TYPE_CHECKING:  # what the names below load, for type checkers
     from tessor.materials.program import set_uniforms
     from tessor.materials.scalars import set_scalars
     from tessor.materials.unlit import unlit_program
-    from tessor._native import Texture
+    from tessor._native import Texture, fold_uniforms, folded_uniforms
     from tessor.mesh import MeshError, load_mesh
     from tessor.primitives import lines, points, text
     from tessor.viewer import show
@@ -52,7 +52,8 @@ _LAZY = {"frame": "tessor.lens", "lit_program": "tessor.materials.lit", "pbr_pro
          "PointLight": "tessor.materials.lights", "set_uniforms": "tessor.materials.program",
          "unlit_program": "tessor.materials.unlit", "colormap": "tessor.materials.colormaps",
          "set_scalars": "tessor.materials.scalars", "load_mesh": "tessor.mesh", "MeshError": "tessor.mesh",
-         "Texture": "tessor._native", "lines": "tessor.primitives", "points": "tessor.primitives",
+         "Texture": "tessor._native", "fold_uniforms": "tessor._native", "folded_uniforms": "tessor._native",
+         "lines": "tessor.primitives", "points": "tessor.primitives",
          "text": "tessor.primitives", "show": "tessor.viewer"}
 
 

@@ -1,7 +1,10 @@
 """Compiled parts of the tessor package, on the engine that tspy uses."""
 
+from typing import Sequence
+
 import numpy as np
 import numpy.typing as npt
+import tspy
 
 class Texture:
     """A 2D texture in the current OpenGL context, uploaded once from an (H, W)
@@ -16,3 +19,11 @@ class Texture:
     @property
     def channels(self) -> int: ...
     def replace(self, image: npt.NDArray[np.uint8] | npt.NDArray[np.float32]) -> None: ...
+
+def fold_uniforms(program: tspy.ShaderProg, names: Sequence[str]) -> None:
+    """Let the engine link `program` with these uniforms as constants of the
+    values they hold at its next draw, and link it again with a uniform live
+    once another value is uploaded to it."""
+
+def folded_uniforms(program: tspy.ShaderProg) -> list[str]:
+    """The uniforms `program` has as constants as it is linked now."""

@@ -7,7 +7,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <pybind11/stl.h>
+
 #include "bindings/shape_text.h"
+#include "engine/shader_prog.h"
 #include "engine/texture.h"
 
 // The compiled part of the tessor package. It links the same engine library as
@@ -135,5 +138,24 @@ PYBIND11_MODULE(_native, m) {
              "Give the texture a new image, of any size, with its channels and item type; every object that "
              "has the texture draws the new one",
              py::arg("image"));
-    m.attr("__all__") = py::make_tuple("Texture");
+    m.def(
+        "fold_uniforms",
+        [](const std::shared_ptr<TS::shader_prog_t>& program, const std::vector<std::string>& names) {
+            if (!program) throw py::type_error("fold_uniforms() needs a tspy.ShaderProg, not None");
+            program->fold_uniforms(names);
+        },
+        "Let the engine link `program` with these uniforms as constants of the values they hold at its next "
+        "draw, and link it again with a uniform live once another value is uploaded to it. Raises ValueError, "
+        "changing nothing, for a name that is not a float, vec2, vec3, vec4, int or uint uniform of the program, "
+        "for one the engine gives every object, or for a program with uniform blocks.",
+        py::arg("program"), py::arg("names"));
+    m.def(
+        "folded_uniforms",
+        [](const std::shared_ptr<TS::shader_prog_t>& program) {
+            if (!program) throw py::type_error("folded_uniforms() needs a tspy.ShaderProg, not None");
+            return program->folded_uniforms();
+        },
+        "The uniforms `program` has as constants as it is linked now, by name (an array as 'name[0]')",
+        py::arg("program"));
+    m.attr("__all__") = py::make_tuple("Texture", "fold_uniforms", "folded_uniforms");
 }

@@ -56,6 +56,10 @@ USE_TEXTURE = 0
 ALPHA_CUTOFF = 0.0
 OPAQUE = 0
 
+# The uniforms whose values switch parts of the piece on or off (the engine
+# folds them: tessor.fold_uniforms).
+COLOR_SWITCHES: Tuple[str, ...] = ("color_source", "use_texture", "alpha_cutoff", "opaque")
+
 COLOR_VERTEX = """
 uniform vec4 base_color;
 uniform int color_source;

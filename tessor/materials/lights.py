@@ -163,6 +163,11 @@ def default_lights(key: float, fill: float) -> List[DirectionalLight]:
             DirectionalLight(FILL_LIGHT, (fill, fill, fill), follow_camera=True)]
 
 
+# The uniforms the engine folds (tessor.fold_uniforms): how many lights, which
+# follow the camera, and where each is, whose fourth component tells a point
+# from a direction. Folded, a program computes only what its lights need.
+LIGHT_SWITCHES = ("light_count", "light_follows_camera", "light_position")
+
 # The fragment stage's side: `toward_light(i, p, radiance)` gives the unit
 # direction from the world point p towards light i and what arrives there.
 #

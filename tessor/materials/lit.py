@@ -42,6 +42,12 @@ read in the vertex stage and handed on as flat values, so objects that share
 the program with values of their own cost no more to draw than with equal
 values. Colours are written as they are computed (no colour-space
 conversion), clamped to 0..1 by the picture.
+
+The switches (`color_source`, `use_texture`, `alpha_cutoff`, `opaque`) and
+the lights' count, kinds and places are folded (`tessor.fold_uniforms`): at
+the program's first draw the engine relinks it with them as constants, so it
+computes only what their values use, and relinks it with one live again once
+it is given another value.
 """
 
 import math
@@ -50,10 +56,10 @@ from typing import Sequence, Tuple
 import numpy as np
 
 import tspy
-from tessor.materials.color_source import (COLOR_ATTRIBUTES, COLOR_FRAGMENT, COLOR_VERTEX, COLOR_VERTEX_MAIN,
-                                           color_defaults)
-from tessor.materials.lights import LIGHTS_FRAGMENT, default_lights, light_uniforms
-from tessor.materials.program import link, set_uniforms
+from tessor.materials.color_source import (COLOR_ATTRIBUTES, COLOR_FRAGMENT, COLOR_SWITCHES, COLOR_VERTEX,
+                                           COLOR_VERTEX_MAIN, color_defaults)
+from tessor.materials.lights import LIGHT_SWITCHES, LIGHTS_FRAGMENT, default_lights, light_uniforms
+from tessor.materials.program import fold_switches, link, set_uniforms
 from tessor.materials.shader_source import fragment_source, vertex_source
 from tessor.materials.surface import (SURFACE_ATTRIBUTES, SURFACE_FRAGMENT, SURFACE_VERTEX, SURFACE_VERTEX_MAIN,
                                       surface_defaults)
@@ -98,9 +104,9 @@ def lit_program(*, texture: bool = True, scalars: bool = True, alpha_cutoff: boo
     """A new lit `ShaderProg` (see the module's docstring), with its uniforms
     at their defaults. Needs an `Engine` made with a context current.
 
-    A feature turned off is left out of the fragment stage, which makes the
-    program faster on llvmpipe (it pays for every feature a shader has, used
-    or not): `texture=False` has no `base_texture` (`use_texture` does
+    A feature turned off is left out of the fragment stage for good (folding
+    already leaves out what the switches' values leave unused, but not the
+    face normals, which depend on the buffer): `texture=False` has no `base_texture` (`use_texture` does
     nothing), `scalars=False` no colour map (`tessor.set_scalars` refuses its
     objects), `alpha_cutoff=False` never discards (a shader that may discard
     loses llvmpipe's early depth test), `point_lights=False` takes
@@ -127,10 +133,12 @@ def lit_fragment_source(**features: bool) -> str:
 
 
 def set_defaults(program: tspy.ShaderProg) -> None:
-    """Gives a program linked from the lit sources its default uniform values."""
+    """Gives a program linked from the lit sources its default uniform values,
+    and lets the engine fold its switches."""
     set_uniforms(program, **surface_defaults(), **color_defaults(),
                  **light_uniforms(default_lights(KEY_LIGHT_COLOR, FILL_LIGHT_COLOR)),
                  ambient=tspy.Vec3(*AMBIENT), specular=SPECULAR, shininess=SHININESS)
+    fold_switches(program, COLOR_SWITCHES + LIGHT_SWITCHES)
 
 
 def lit_color(base: Sequence[float], normal: Sequence[float], to_eye: Sequence[float],

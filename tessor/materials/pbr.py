@@ -38,6 +38,10 @@ bitangent's sign in w, glTF's TANGENT) are used where a buffer has them;
 without them (location 4 then reads (0, 0, 0, 1)) the frame is derived per
 pixel from the screen-space derivatives of the world position and the
 texture coordinates.
+
+As in the lit program, the switches (the colour source, the `use_*` flags,
+`alpha_cutoff`, `opaque`) and the lights' count, kinds and places are folded
+at the first draw (`tessor.fold_uniforms`).
 """
 
 from typing import Sequence, Tuple
@@ -45,10 +49,10 @@ from typing import Sequence, Tuple
 import numpy as np
 
 import tspy
-from tessor.materials.color_source import (COLOR_ATTRIBUTES, COLOR_FRAGMENT, COLOR_VERTEX, COLOR_VERTEX_MAIN,
-                                           color_defaults)
-from tessor.materials.lights import LIGHTS_FRAGMENT, default_lights, light_uniforms
-from tessor.materials.program import link, set_uniforms
+from tessor.materials.color_source import (COLOR_ATTRIBUTES, COLOR_FRAGMENT, COLOR_SWITCHES, COLOR_VERTEX,
+                                           COLOR_VERTEX_MAIN, color_defaults)
+from tessor.materials.lights import LIGHT_SWITCHES, LIGHTS_FRAGMENT, default_lights, light_uniforms
+from tessor.materials.program import fold_switches, link, set_uniforms
 from tessor.materials.shader_source import fragment_source, vertex_source
 from tessor.materials.surface import (SURFACE_ATTRIBUTES, SURFACE_FRAGMENT, SURFACE_VERTEX, SURFACE_VERTEX_MAIN,
                                       surface_defaults)
@@ -202,6 +206,7 @@ def set_pbr_defaults(program: tspy.ShaderProg) -> None:
                  **{f"use_{name}": 0 for name in TEXTURES},
                  **light_uniforms(default_lights(KEY_LIGHT_COLOR, FILL_LIGHT_COLOR)),
                  ambient=tspy.Vec3(*AMBIENT), metallic=METALLIC, roughness=ROUGHNESS, emissive=tspy.Vec3(*EMISSIVE))
+    fold_switches(program, COLOR_SWITCHES + LIGHT_SWITCHES + tuple(f"use_{name}" for name in TEXTURES))
 
 
 def displayed(linear: Sequence[float]) -> Tuple[float, float, float]:

@@ -1,6 +1,6 @@
 """Linking a program from sources and setting its uniforms from Python."""
 
-from typing import Any, Dict, Tuple
+from typing import Any, Dict, Iterable, Tuple
 
 import tspy
 
@@ -17,6 +17,16 @@ def set_uniforms(program: tspy.ShaderProg, **values: Any) -> None:
                 variable.set(value)
     finally:
         program.unbind()
+
+
+def fold_switches(program: tspy.ShaderProg, names: Iterable[str]) -> None:
+    """Lets the engine fold those of `names` the program has (see
+    `tessor.fold_uniforms`): the uniforms that switch a feature on or off, so
+    that a program links without what its values leave unused."""
+    from tessor._native import fold_uniforms
+
+    fold_uniforms(program, [name for name in names if program.uniform_variable(name) is not None
+                            or program.uniform_variable(name + "[0]") is not None])
 
 
 class ShaderCache:

@@ -7,7 +7,7 @@ cycle through a callback."""
 
 import numpy as np
 import tspy
-from tessor import Texture
+from tessor import Texture, fold_uniforms
 
 from lifetime_probe import NAME_SPACES
 
@@ -289,6 +289,41 @@ def draws(i):
     e.redraw()
 
 
+FOLDING_VERTEX_SOURCE = """#version 420
+layout ( location = 0 ) in vec3 pos;
+uniform int flip;
+uniform float gain;
+flat out vec2 v;
+void main() { v = vec2(flip, gain); gl_Position = vec4(pos, 1.0); }
+"""
+FOLDING_FRAGMENT_SOURCE = """#version 420
+flat in vec2 v;
+layout ( location = 0 ) out vec4 color;
+void main() { color = v.x > 0.5 ? vec4(v.y) : vec4(1.0); }
+"""
+
+
+def folded_program(i):
+    """A program folded at its first draw, relinked with one uniform live by an
+    object's own value, then with none folded by a value of the program's."""
+    e, f, s = tspy.Engine(), tspy.Frame(), tspy.Scene()
+    e.add_frame(f)
+    f.add_scene(s)
+    program = tspy.ShaderProg(tspy.Shader(FOLDING_VERTEX_SOURCE, Kind.VERTEX),
+                              tspy.Shader(FOLDING_FRAGMENT_SOURCE, Kind.FRAGMENT))
+    fold_uniforms(program, ["flip", "gain"])
+    o = tspy.Object(tspy.Buffer(i.vertices, i.color), program)
+    s.add_object(o)
+    e.resize(64, 64)
+    e.redraw()
+    o.set_uniform("flip", 1)
+    e.redraw()
+    program.bind()
+    program.uniform_variable("gain").set(0.5)
+    program.unbind()
+    e.redraw()
+
+
 def redraw_with_failing_callback(i):
     """A callback's exception leaves the program in use; the next good redraw
     takes it out of use again, so dropping the graph deletes everything."""
@@ -377,6 +412,11 @@ CASES = [
     (builtin("sphere"), (2, 1, 3)),
     (builtin("point_cloud"), (1, 1, 3)),
     (draws, (4, 2, 6)),
+    # The program and its two shaders; a vertex and a fragment shader for its
+    # first folded link, and a vertex shader for the second (the fragment
+    # source, which declares neither uniform, is the same rewriting: its shader
+    # is shared).
+    (folded_program, (1, 1, 6)),
     (redraw_with_failing_callback, (1, 1, 3)),
     (changing_graph, (5, 3, 9)),
 ]
