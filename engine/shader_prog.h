@@ -86,10 +86,10 @@ private:
     void link_folded();
     // Called by a folded variable given another value: relinks without it.
     void unfold(const uniform_variable_t& variable);
-    // Links the program again with `folded` (names, every one a folded-to-be
-    // variable with its value kept) as constants, or from the first sources
-    // when it is empty; false, with the first sources linked again, when the
-    // result cannot stand in for the program.
+    // Links the program again with the variables `folded` as constants of the
+    // values they keep, or from the first sources when there are none; false,
+    // with the first sources linked again, when the result cannot stand in
+    // for the program.
     bool relink(const std::vector<std::shared_ptr<uniform_variable_t>>& folded);
     void link_first_sources();
     void detach_shaders();

@@ -152,7 +152,6 @@ public:
     bool pass_upload(const uniform_data_t& data) const {
         return folding_program == nullptr || pass_folded_upload(data);
     }
-    bool folded() const noexcept { return folded_; }
 
 private:
     friend class shader_prog_t;
