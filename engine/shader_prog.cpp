@@ -262,10 +262,6 @@ bool foldable_type(unsigned int type) {
            type == GL_INT || type == GL_UNSIGNED_INT;
 }
 
-std::size_t words_per_element(const shader_prog_t::uniform_variable_t& variable) {
-    return element_bytes(variable.converter().call) / sizeof(std::uint32_t);
-}
-
 shader_t::shader_type_t shader_kind(unsigned int gl_type) {
     if (gl_type == GL_FRAGMENT_SHADER) return shader_t::FRAGMENT;
     if (gl_type == GL_GEOMETRY_SHADER) return shader_t::GEOMETRY;
@@ -344,7 +340,7 @@ void shader_prog_t::keep_live_values() {
     for (const auto& entry : uniform_table) {
         uniform_variable_t& variable = *entry.second;
         if (variable.location() < 0 || variable.folded_ || variable.unused_) continue;
-        const std::size_t per_element = words_per_element(variable);
+        const std::size_t per_element = element_words(variable.converter().call);
         variable.kept.assign(per_element * static_cast<std::size_t>(std::max(variable.size(), 1)), 0u);
         for (int element = 0; element < variable.size(); ++element) {
             std::uint32_t* words = variable.kept.data() + per_element * static_cast<std::size_t>(element);
@@ -363,7 +359,7 @@ void shader_prog_t::restore_kept_values() {
         const uniform_variable_t& variable = *entry.second;
         if (variable.location() < 0 || variable.folded_ || variable.unused_ || variable.kept.empty()) continue;
         const GLint location = variable.location();
-        const auto n = static_cast<GLsizei>(variable.kept.size() / words_per_element(variable));
+        const auto n = static_cast<GLsizei>(variable.kept.size() / element_words(variable.converter().call));
         const auto* f = reinterpret_cast<const GLfloat*>(variable.kept.data());
         switch (variable.converter().call) {
             case uniform_call_t::f1: glProgramUniform1fv(program_id, location, n, f); break;
@@ -399,12 +395,15 @@ bool shader_prog_t::relink(const std::vector<variable_ptr>& folded) {
         link_first_sources();
         return true;
     }
+    // In the table's order: whether each variable is folded, and its location in the new link.
+    std::vector<bool> is_folded;
     std::vector<located_uniform_t> located;
     std::vector<folded_uniform_t> constants;
     for (const auto& entry : uniform_table) {
         const uniform_variable_t& variable = *entry.second;
+        is_folded.push_back(std::find(folded.begin(), folded.end(), entry.second) != folded.end());
         if (variable.location() < 0) continue;
-        if (std::find(folded.begin(), folded.end(), entry.second) != folded.end())
+        if (is_folded.back())
             constants.push_back({declared_name(variable.name()), variable.converter().glsl_name,
                                  variable.converter().call, variable.kept});
         else
@@ -430,10 +429,10 @@ bool shader_prog_t::relink(const std::vector<variable_ptr>& folded) {
     for (const auto& entry : uniform_table) {
         const uniform_variable_t& variable = *entry.second;
         const GLint location = fits ? glGetUniformLocation(program_id, variable.name().c_str()) : -1;
+        const bool folded_here = is_folded[locations.size()];
         locations.push_back(location);
         if (!fits || variable.location() < 0) continue;
-        const bool is_folded = std::find(folded.begin(), folded.end(), entry.second) != folded.end();
-        if (is_folded)
+        if (folded_here)
             fits = location == -1;
         else if (location == -1)
             // Unused now: its location must stay reserved, as the engine may still upload to it directly.
@@ -449,10 +448,9 @@ bool shader_prog_t::relink(const std::vector<variable_ptr>& folded) {
     std::size_t index = 0;
     for (const auto& entry : uniform_table) {
         uniform_variable_t& variable = *entry.second;
-        const bool is_folded = std::find(folded.begin(), folded.end(), entry.second) != folded.end();
         variable.folding_program = this;
-        variable.folded_ = is_folded;
-        variable.unused_ = !is_folded && variable.location() >= 0 && locations[index] == -1;
+        variable.folded_ = is_folded[index];
+        variable.unused_ = !is_folded[index] && variable.location() >= 0 && locations[index] == -1;
         ++index;
     }
     restore_kept_values();

@@ -14,6 +14,8 @@ enum class uniform_call_t : std::uint8_t { f1, f2, f3, f4, i1, ui1, m2, m3, m4, 
 
 // Bytes per element of each call (a block counts bytes).
 std::size_t element_bytes(uniform_call_t call) noexcept;
+// 32-bit words per element of each call (0 for a block).
+inline std::size_t element_words(uniform_call_t call) noexcept { return element_bytes(call) / 4; }
 
 // How the values of one GL type go to GL.
 struct uniform_converter_t {

@@ -65,8 +65,6 @@ bool read_declaration(std::string line, declaration_t& declaration) {
     return at == line.size();
 }
 
-std::size_t words_per_element(uniform_call_t call) { return element_bytes(call) / 4; }
-
 bool float_call(uniform_call_t call) {
     return call == uniform_call_t::f1 || call == uniform_call_t::f2 || call == uniform_call_t::f3 ||
            call == uniform_call_t::f4;
@@ -84,7 +82,7 @@ std::string glsl_float(std::uint32_t word) {
 }
 
 std::string constant(const folded_uniform_t& uniform, const declaration_t& declaration) {
-    const std::size_t per_element = words_per_element(uniform.call);
+    const std::size_t per_element = element_words(uniform.call);
     std::ostringstream text;
     text << "const " << declaration.type << ' ' << declaration.name;
     if (declaration.array_size == 0) {
@@ -108,7 +106,7 @@ std::string constant(const folded_uniform_t& uniform, const declaration_t& decla
 std::string glsl_element(const folded_uniform_t& uniform, const std::uint32_t* words) {
     std::ostringstream text;
     text << uniform.glsl_type << '(';
-    for (std::size_t i = 0; i < words_per_element(uniform.call); ++i) {
+    for (std::size_t i = 0; i < element_words(uniform.call); ++i) {
         if (i) text << ", ";
         if (float_call(uniform.call))
             text << glsl_float(words[i]);

@@ -56,7 +56,7 @@ uniform_data_t uniform_variable_t::block(const void* data, std::size_t bytes) co
 
 bool uniform_variable_t::pass_folded_upload(const uniform_data_t& data) const {
     if ((!folded_ && !unused_) || data.call == uniform_call_t::block || data.nothing()) return true;
-    const std::size_t words = std::min(kept.size(), data.count * element_bytes(data.call) / sizeof(std::uint32_t));
+    const std::size_t words = std::min(kept.size(), data.count * element_words(data.call));
     if (folded_) {
         if (std::memcmp(kept.data(), data.data, words * sizeof(std::uint32_t)) == 0) return false;
         folding_program->unfold(*this);

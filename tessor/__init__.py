@@ -25,9 +25,9 @@ from tessor.readback import framebuffer_size, read_depth, read_pixels, save_png
 __path__ = extend_path(__path__, __name__)
 
 __all__ = ["BatchError", "DirectionalLight", "EGLError", "HeadlessContext", "MeshError", "Offscreen", "PointLight",
-           "RenderError", "View", "colormap", "fold_uniforms", "folded_uniforms", "frame", "framebuffer_size", "lines", "lit_program", "load_mesh",
-           "pbr_program", "points", "read_depth", "read_pixels", "render_views", "save_png", "set_lights", "set_scalars",
-           "set_uniforms", "show", "text", "Texture", "unlit_program"]
+           "RenderError", "View", "colormap", "fold_uniforms", "folded_uniforms", "frame", "framebuffer_size",
+           "lines", "lit_program", "load_mesh", "pbr_program", "points", "read_depth", "read_pixels", "render_views",
+           "save_png", "set_lights", "set_scalars", "set_uniforms", "show", "text", "Texture", "unlit_program"]
 
 
 if TYPE_CHECKING:  # what the names below load, for type checkers

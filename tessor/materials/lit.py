@@ -106,8 +106,8 @@ def lit_program(*, texture: bool = True, scalars: bool = True, alpha_cutoff: boo
 
     A feature turned off is left out of the fragment stage for good (folding
     already leaves out what the switches' values leave unused, but not the
-    face normals, which depend on the buffer): `texture=False` has no `base_texture` (`use_texture` does
-    nothing), `scalars=False` no colour map (`tessor.set_scalars` refuses its
+    face normals, which depend on the buffer): `texture=False` has no
+    `base_texture` (`use_texture` does nothing), `scalars=False` no colour map (`tessor.set_scalars` refuses its
     objects), `alpha_cutoff=False` never discards (a shader that may discard
     loses llvmpipe's early depth test), `point_lights=False` takes
     `DirectionalLight`s only (`set_lights` refuses a `PointLight`),
